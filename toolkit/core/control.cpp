@@ -1,0 +1,256 @@
+#include "core/control.h"
+
+#include <algorithm>
+
+#include "core/form.h"
+
+namespace tk {
+
+// ---- TControl ---------------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+    if (TForm* form = ParentForm(); form && form != this) form->ControlDestroying(this);
+    peer_.reset();
+    if (parent_) parent_->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == parent_) return;
+    TWinControl* old = parent_;
+    DestroyPeers();
+    if (old) old->RemoveControl(this);
+    parent_ = parent;
+    if (parent_) {
+        parent_->InsertControl(this);
+        CreatePeers();
+    }
+    if (old) old->Realign();
+    if (parent_) {
+        EffectiveFontChanged();
+        parent_->Realign();
+    }
+}
+
+TForm* TControl::ParentForm() const {
+    const TControl* top = this;
+    while (top->parent_) top = top->parent_;
+    return dynamic_cast<TForm*>(const_cast<TControl*>(top));
+}
+
+void TControl::SetBounds(const TRect& bounds) {
+    if (bounds == bounds_) return;
+    StoreBounds(bounds);
+    BoundsChanged(true);
+    RequestParentLayout();
+}
+
+void TControl::PlaceByLayout(const TRect& bounds) {
+    if (bounds != bounds_) StoreBounds(bounds);
+}
+
+void TControl::StoreBounds(const TRect& bounds) {
+    bounds_ = bounds;
+    if (peer_) peer_->SetBounds(bounds_);
+}
+
+void TControl::RequestParentLayout() {
+    if (parent_) parent_->Realign();
+}
+
+void TControl::SetAlign(TAlign align) {
+    if (align == align_) return;
+    align_ = align;
+    RequestParentLayout();
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (peer_) peer_->SetVisible(visible_);
+    RequestParentLayout();
+}
+
+void TControl::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (peer_) peer_->SetEnabled(enabled_);
+}
+
+bool TControl::IsReachable() const {
+    for (const TControl* c = this; c; c = c->parent_)
+        if (!c->visible_ || !c->enabled_) return false;
+    return true;
+}
+
+void TControl::SetCaption(const std::string& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    if (peer_) peer_->SetCaption(caption_);
+}
+
+void TControl::SetFont(const TFont& font) {
+    bool wasParentFont = parentFont_;
+    parentFont_ = false;
+    if (font == font_ && !wasParentFont) return;
+    font_ = font;
+    EffectiveFontChanged();
+}
+
+void TControl::SetParentFont(bool parentFont) {
+    if (parentFont == parentFont_) return;
+    parentFont_ = parentFont;
+    EffectiveFontChanged();
+}
+
+TFont TControl::EffectiveFont() const {
+    if (parentFont_ && parent_) return parent_->EffectiveFont();
+    return font_;
+}
+
+void TControl::EffectiveFontChanged() {
+    if (peer_) peer_->SetFont(EffectiveFont());
+}
+
+void TControl::SetCursor(TCursor cursor) {
+    if (cursor == cursor_) return;
+    cursor_ = cursor;
+    if (peer_) peer_->SetCursor(cursor_);
+}
+
+void TControl::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TControl::HandleMouseDown(TMouseButton button, int x, int y, TShiftState shift) {
+    DeliverEvent([&] { MouseDown(button, x, y, shift); });
+}
+
+void TControl::HandleMouseUp(TMouseButton button, int x, int y, TShiftState shift) {
+    DeliverEvent([&] { MouseUp(button, x, y, shift); });
+}
+
+void TControl::HandleMouseMove(int x, int y, TShiftState shift) {
+    DeliverEvent([&] { MouseMove(x, y, shift); });
+}
+
+void TControl::HandleFocusIn() {
+    DeliverEvent([&] {
+        if (TForm* form = ParentForm(); form && form != this)
+            form->ControlFocused(static_cast<TWinControl*>(this));
+    });
+}
+
+void TControl::MouseDown(TMouseButton, int, int, TShiftState) {}
+void TControl::MouseUp(TMouseButton, int, int, TShiftState) {}
+void TControl::MouseMove(int, int, TShiftState) {}
+
+void TControl::InitializePeer() {
+    peer_->SetBounds(bounds_);
+    peer_->SetCaption(caption_);
+    peer_->SetFont(EffectiveFont());
+    peer_->SetCursor(cursor_);
+    peer_->SetEnabled(enabled_);
+    peer_->SetVisible(visible_);
+}
+
+void TControl::CreatePeers() {
+    if (peer_ || !parent_ || !parent_->peer_) return;
+    IWidgetSet* widgetSet = CurrentWidgetSet();
+    if (!widgetSet) return;
+    peer_ = CreatePeer(*widgetSet, *parent_->peer_);
+    if (peer_) InitializePeer();
+}
+
+void TControl::DestroyPeers() { peer_.reset(); }
+
+// ---- TWinControl ------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+    // The owned controls go first, while this object is still whole; children owned by
+    // someone else are only let go, after their native windows, which live inside ours.
+    DestroyComponents();
+    DestroyPeers();
+    for (TControl* child : controls_) child->parent_ = nullptr;
+    controls_.clear();
+}
+
+void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+
+void TWinControl::RemoveControl(TControl* control) {
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+}
+
+bool TWinControl::LayoutSuspended() const {
+    TForm* form = ParentForm();
+    return form && form->Loading();
+}
+
+void TWinControl::Realign() {
+    if (LayoutSuspended()) return;
+    std::vector<AlignItem> items;
+    items.reserve(controls_.size());
+    for (const TControl* child : controls_) items.push_back({child->Align(), child->BoundsRect(), child->Visible()});
+    std::vector<TRect> placed = AlignChildren(ClientRect(), items);
+    for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->PlaceByLayout(placed[i]);
+    for (TControl* child : controls_)
+        if (auto* container = dynamic_cast<TWinControl*>(child)) container->Realign();
+}
+
+void TWinControl::BoundsChanged(bool sizeChanged) {
+    if (sizeChanged) Realign();
+}
+
+void TWinControl::EffectiveFontChanged() {
+    TControl::EffectiveFontChanged();
+    for (TControl* child : controls_)
+        if (child->ParentFont()) child->EffectiveFontChanged();
+}
+
+void TWinControl::CreatePeers() {
+    TControl::CreatePeers();
+    for (TControl* child : controls_) child->CreatePeers();
+}
+
+void TWinControl::DestroyPeers() {
+    for (TControl* child : controls_) child->DestroyPeers();
+    TControl::DestroyPeers();
+}
+
+void TWinControl::SetFocus() {
+    if (TForm* form = ParentForm()) form->FocusControl(this);
+}
+
+std::vector<TWinControl*> TWinControl::TabStops() const {
+    std::vector<TWinControl*> children;
+    for (TControl* child : controls_)
+        if (auto* container = dynamic_cast<TWinControl*>(child)) children.push_back(container);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+
+    std::vector<TWinControl*> stops;
+    for (TWinControl* child : children) {
+        if (!child->Visible() || !child->Enabled()) continue;
+        if (child->TabStop() && child->AcceptsFocus()) stops.push_back(child);
+        std::vector<TWinControl*> inner = child->TabStops();
+        stops.insert(stops.end(), inner.begin(), inner.end());
+    }
+    return stops;
+}
+
+bool TWinControl::HandleKeyDown(TKey key, TShiftState shift) {
+    bool used = true;
+    DeliverEvent([&] {
+        used = KeyDown(key, shift);
+        if (!used)
+            if (TForm* form = ParentForm(); form && form != this) used = form->FormKeyDown(key, shift);
+    });
+    return used;
+}
+
+bool TWinControl::KeyDown(TKey, TShiftState) { return false; }
+
+}  // namespace tk

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/graphics.h"
+
+namespace tk {
+
+class TForm;
+class TPanel;
+class TListBox;
+class TLabel;
+class TButton;
+class TSplitter;
+
+// The native side of a control. The core decides every position, size, text and
+// state; a peer only shows what it is told and reports the user's input back to its
+// control through the control's Handle... entry points.
+class IControlPeer {
+public:
+    virtual ~IControlPeer() = default;
+
+    // Bounds are relative to the parent's client area; a window's bounds are its
+    // client area on the screen.
+    virtual void SetBounds(const TRect& bounds) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetFont(const TFont& font) = 0;
+    virtual void SetCursor(TCursor cursor) = 0;
+    virtual void SetFocus() = 0;
+};
+
+class IFormPeer : public IControlPeer {
+public:
+    // Raises the window above the others and makes it the active window.
+    virtual void BringToFrontAndActivate() = 0;
+};
+
+enum class TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+
+class IPanelPeer : public IControlPeer {
+public:
+    virtual void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) = 0;
+};
+
+class IListBoxPeer : public IControlPeer {
+public:
+    // Shows `items`, of which the rows before `firstChanged` are already shown.
+    virtual void UpdateItems(const std::vector<std::string>& items, int firstChanged) = 0;
+    // A program-made selection: the peer must not report it back as the user's.
+    virtual void SetItemIndex(int index) = 0;
+};
+
+class ILabelPeer : public IControlPeer {
+public:
+    virtual void SetWordWrap(bool wordWrap) = 0;
+};
+
+class IButtonPeer : public IControlPeer {};
+
+class ISplitterPeer : public IControlPeer {};
+
+enum class TDialogAnswer { OK, Cancel };
+
+// A widget set: the factory of peers and the platform's event loop. Exactly one is
+// installed while a program runs; with none installed, controls keep their state
+// without native windows, which is how the core's own tests run.
+class IWidgetSet {
+public:
+    virtual ~IWidgetSet() = default;
+
+    virtual std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) = 0;
+    virtual std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel& panel, IControlPeer& parent) = 0;
+    virtual std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox& listBox, IControlPeer& parent) = 0;
+    virtual std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& label, IControlPeer& parent) = 0;
+    virtual std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& button, IControlPeer& parent) = 0;
+    virtual std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) = 0;
+
+    // One pass of the event loop: dispatches the waiting messages, or waits for the
+    // next ones and dispatches them.
+    virtual void HandleMessage() = 0;
+    // Makes a pass that is waiting return, so that a loop sees a flag set meanwhile.
+    virtual void WakeUp() = 0;
+
+    // The program file's full path, as the system knows it.
+    virtual std::string ProgramFilePath() const = 0;
+    // The icon of the application and of its windows, as the bytes of an icon file.
+    virtual void SetApplicationIcon(std::string_view iconFile) = 0;
+    // A modal error message with an error icon and the buttons OK and Cancel.
+    virtual TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) = 0;
+    // Text for developers: not shown to the user.
+    virtual void DebugOutput(const std::string& text) = 0;
+};
+
+IWidgetSet* CurrentWidgetSet();
+// Installs the widget set that new controls get their peers from (nullptr: none).
+void InstallWidgetSet(IWidgetSet* widgetSet);
+
+}  // namespace tk

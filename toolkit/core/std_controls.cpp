@@ -1,0 +1,206 @@
+#include "core/std_controls.h"
+
+#include <algorithm>
+
+#include "core/object.h"
+
+namespace tk {
+
+// ---- TPanel -----------------------------------------------------------------------
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
+
+void TPanel::SetBevelOuter(TPanelBevel bevel) {
+    bevelOuter_ = bevel;
+    BevelsChanged();
+}
+
+void TPanel::SetBevelInner(TPanelBevel bevel) {
+    bevelInner_ = bevel;
+    BevelsChanged();
+}
+
+void TPanel::SetBevelWidth(int width) {
+    bevelWidth_ = width;
+    BevelsChanged();
+}
+
+void TPanel::SetBorderWidth(int width) {
+    borderWidth_ = width;
+    BevelsChanged();
+}
+
+void TPanel::BevelsChanged() {
+    if (Peer()) static_cast<IPanelPeer*>(Peer())->SetBevels(bevelOuter_, bevelInner_, bevelWidth_, borderWidth_);
+    Realign();
+}
+
+TRect TPanel::ClientRect() const {
+    int inset = borderWidth_;
+    if (bevelOuter_ != TPanelBevel::bvNone) inset += bevelWidth_;
+    if (bevelInner_ != TPanelBevel::bvNone) inset += bevelWidth_;
+    return {inset, inset, std::max(Width() - 2 * inset, 0), std::max(Height() - 2 * inset, 0)};
+}
+
+std::unique_ptr<IControlPeer> TPanel::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
+    return widgetSet.CreatePanelPeer(*this, parent);
+}
+
+void TPanel::InitializePeer() {
+    static_cast<IPanelPeer*>(Peer())->SetBevels(bevelOuter_, bevelInner_, bevelWidth_, borderWidth_);
+    TWinControl::InitializePeer();
+}
+
+// ---- TLabel -----------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {}
+
+void TLabel::SetWordWrap(bool wordWrap) {
+    if (wordWrap == wordWrap_) return;
+    wordWrap_ = wordWrap;
+    if (Peer()) static_cast<ILabelPeer*>(Peer())->SetWordWrap(wordWrap_);
+}
+
+std::unique_ptr<IControlPeer> TLabel::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
+    return widgetSet.CreateLabelPeer(*this, parent);
+}
+
+void TLabel::InitializePeer() {
+    static_cast<ILabelPeer*>(Peer())->SetWordWrap(wordWrap_);
+    TControl::InitializePeer();
+}
+
+void TLabel::MouseDown(TMouseButton button, int, int, TShiftState) {
+    if (button == TMouseButton::mbLeft) pressed_ = true;
+}
+
+void TLabel::MouseUp(TMouseButton button, int x, int y, TShiftState) {
+    if (button != TMouseButton::mbLeft) return;
+    bool wasPressed = pressed_;
+    pressed_ = false;
+    if (wasPressed && TRect{0, 0, Width(), Height()}.Contains(x, y)) Click();
+}
+
+// ---- TButton ----------------------------------------------------------------------
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+
+void TButton::HandleNativeClick() {
+    DeliverEvent([&] { Click(); });
+}
+
+std::unique_ptr<IControlPeer> TButton::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
+    return widgetSet.CreateButtonPeer(*this, parent);
+}
+
+// ---- TListBox ---------------------------------------------------------------------
+
+TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
+    SetTabStop(true);
+    items_.OnChange = [this](int firstChanged) {
+        if (itemIndex_ >= firstChanged) itemIndex_ = -1;
+        if (ListPeer()) {
+            ListPeer()->UpdateItems(items_.Lines(), firstChanged);
+            ListPeer()->SetItemIndex(itemIndex_);
+        }
+    };
+}
+
+void TListBox::SetItemIndex(int index) {
+    if (index < -1 || index >= items_.Count())
+        throw EInvalidOperation(Name() + ": list index " + std::to_string(index) + " out of bounds (0 to " +
+                                std::to_string(items_.Count() - 1) + ")");
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    if (ListPeer()) ListPeer()->SetItemIndex(itemIndex_);
+}
+
+void TListBox::HandleUserSelectionChange(int index) {
+    DeliverEvent([&] {
+        if (index < -1 || index >= items_.Count()) index = -1;
+        if (index == itemIndex_) return;
+        itemIndex_ = index;
+        if (clickOnSelChange_) {
+            clickedSinceRelease_ = true;
+            Click();
+        }
+    });
+}
+
+void TListBox::MouseDown(TMouseButton button, int, int, TShiftState) {
+    if (button == TMouseButton::mbLeft) leftPressed_ = true;
+}
+
+void TListBox::MouseUp(TMouseButton button, int x, int y, TShiftState) {
+    if (button != TMouseButton::mbLeft) return;
+    bool counts = leftPressed_ && !clickedSinceRelease_ && TRect{0, 0, Width(), Height()}.Contains(x, y);
+    leftPressed_ = false;
+    clickedSinceRelease_ = false;
+    if (counts) Click();
+}
+
+std::unique_ptr<IControlPeer> TListBox::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
+    return widgetSet.CreateListBoxPeer(*this, parent);
+}
+
+void TListBox::InitializePeer() {
+    ListPeer()->UpdateItems(items_.Lines(), 0);
+    ListPeer()->SetItemIndex(itemIndex_);
+    TWinControl::InitializePeer();
+}
+
+// ---- TSplitter --------------------------------------------------------------------
+
+int SplitterPaneWidth(int startWidth, int movement, int maxWidth, int minSize, bool autoSnap) {
+    int width = std::min(startWidth + movement, maxWidth);
+    if (width < minSize) width = autoSnap ? 1 : minSize;
+    return width;
+}
+
+TSplitter::TSplitter(TComponent* owner) : TControl(owner) {
+    SetAlign(TAlign::alLeft);
+    SetCursor(TCursor::crHSplit);
+    SetWidth(5);
+}
+
+TControl* TSplitter::ResizedControl() const {
+    if (!Parent()) return nullptr;
+    for (TControl* sibling : Parent()->Controls()) {
+        if (sibling == this || !sibling->Visible() || sibling->Align() != Align()) continue;
+        if (Align() == TAlign::alLeft && sibling->Left() + sibling->Width() == Left()) return sibling;
+        if (Align() == TAlign::alRight && sibling->Left() == Left() + Width()) return sibling;
+    }
+    return nullptr;
+}
+
+void TSplitter::MouseDown(TMouseButton button, int x, int, TShiftState) {
+    if (button != TMouseButton::mbLeft || resizeStyle_ == TResizeStyle::rsNone) return;
+    dragged_ = ResizedControl();
+    if (!dragged_) return;
+    // The free room is what the client-aligned pane holds: the parent's client width
+    // less every pane aligned to the left or right, this bar included.
+    int free = Parent()->ClientRect().Width;
+    for (TControl* sibling : Parent()->Controls())
+        if (sibling->Visible() && (sibling->Align() == TAlign::alLeft || sibling->Align() == TAlign::alRight))
+            free -= sibling->Width();
+    dragStartX_ = Left() + x;
+    dragStartWidth_ = dragged_->Width();
+    dragMaxWidth_ = dragStartWidth_ + std::max(free, 0) - minSize_;
+}
+
+void TSplitter::MouseMove(int x, int, TShiftState) {
+    if (!dragged_) return;
+    int movement = Left() + x - dragStartX_;
+    if (Align() == TAlign::alRight) movement = -movement;
+    dragged_->SetWidth(SplitterPaneWidth(dragStartWidth_, movement, dragMaxWidth_, minSize_, autoSnap_));
+}
+
+void TSplitter::MouseUp(TMouseButton button, int, int, TShiftState) {
+    if (button == TMouseButton::mbLeft) dragged_ = nullptr;
+}
+
+std::unique_ptr<IControlPeer> TSplitter::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
+    return widgetSet.CreateSplitterPeer(*this, parent);
+}
+
+}  // namespace tk

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/control.h"
+#include "core/strings.h"
+
+namespace tk {
+
+// A container with a bevelled edge and a caption centred in it. Its children are laid
+// out inside the edge.
+class TPanel : public TWinControl {
+public:
+    explicit TPanel(TComponent* owner);
+
+    const char* ClassName() const override { return StaticClassName(); }
+    static const char* StaticClassName() { return "TPanel"; }
+
+    TPanelBevel BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TPanelBevel bevel);
+    TPanelBevel BevelInner() const { return bevelInner_; }
+    void SetBevelInner(TPanelBevel bevel);
+    int BevelWidth() const { return bevelWidth_; }
+    void SetBevelWidth(int width);
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int width);
+
+    // The client area is inset by the border width and by the bevel width for each bevel.
+    TRect ClientRect() const override;
+
+protected:
+    std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
+    void InitializePeer() override;
+
+private:
+    void BevelsChanged();
+
+    TPanelBevel bevelOuter_ = TPanelBevel::bvRaised;
+    TPanelBevel bevelInner_ = TPanelBevel::bvNone;
+    int bevelWidth_ = 1;
+    int borderWidth_ = 0;
+};
+
+// Text drawn from the top left corner, optionally broken into lines at word boundaries
+// to fit its width, and clipped to its bounds.
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+
+    const char* ClassName() const override { return StaticClassName(); }
+    static const char* StaticClassName() { return "TLabel"; }
+
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool wordWrap);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+
+protected:
+    std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
+    void InitializePeer() override;
+    void MouseDown(TMouseButton button, int x, int y, TShiftState shift) override;
+    void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
+
+private:
+    bool wordWrap_ = false;
+    bool autoSize_ = true;
+    bool pressed_ = false;
+};
+
+// A push button. Its click comes from the native button, which answers the mouse and
+// the keyboard alike.
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* owner);
+
+    const char* ClassName() const override { return StaticClassName(); }
+    static const char* StaticClassName() { return "TButton"; }
+    bool AcceptsFocus() const override { return true; }
+
+    // Input from the widget set: the native button was pressed.
+    void HandleNativeClick();
+
+protected:
+    std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
+};
+
+// A single-selection list of text rows.
+//
+// When OnClick runs: on every selection change the user makes (mouse or keyboard),
+// while ClickOnSelChange is on; and on a left press and release inside the list when no
+// such change has raised the click since the previous left release. A change the
+// program makes never runs it.
+class TListBox : public TWinControl {
+public:
+    explicit TListBox(TComponent* owner);
+
+    const char* ClassName() const override { return StaticClassName(); }
+    static const char* StaticClassName() { return "TListBox"; }
+    bool AcceptsFocus() const override { return true; }
+
+    TStrings& Items() { return items_; }
+    const TStrings& Items() const { return items_; }
+    // The selected row, or -1 when none is.
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int index);
+
+    bool ClickOnSelChange() const { return clickOnSelChange_; }
+    void SetClickOnSelChange(bool value) { clickOnSelChange_ = value; }
+    // The row height asked for; 0 lets the platform choose it for the font.
+    int ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(int height) { itemHeight_ = height; }
+
+    // Input from the widget set: the user selected a row (-1: the selection went away).
+    void HandleUserSelectionChange(int index);
+
+protected:
+    std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
+    void InitializePeer() override;
+    void MouseDown(TMouseButton button, int x, int y, TShiftState shift) override;
+    void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
+
+private:
+    IListBoxPeer* ListPeer() const { return static_cast<IListBoxPeer*>(Peer()); }
+
+    TStrings items_;
+    int itemIndex_ = -1;
+    bool clickOnSelChange_ = true;
+    int itemHeight_ = 0;
+    bool leftPressed_ = false;
+    // Whether a user selection change has run OnClick since the last left release.
+    bool clickedSinceRelease_ = false;
+};
+
+enum class TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
+
+// The width a splitter gives the pane beside it when dragged: the width at the start of
+// the drag plus the movement, at most `maxWidth`; below `minSize` the pane collapses to
+// one pixel when `autoSnap` is on and stops at `minSize` when it is off.
+int SplitterPaneWidth(int startWidth, int movement, int maxWidth, int minSize, bool autoSnap);
+
+// A bar that resizes the pane aligned beside it when dragged with the left button.
+class TSplitter : public TControl {
+public:
+    explicit TSplitter(TComponent* owner);
+
+    const char* ClassName() const override { return StaticClassName(); }
+    static const char* StaticClassName() { return "TSplitter"; }
+
+    int MinSize() const { return minSize_; }
+    void SetMinSize(int size) { minSize_ = size; }
+    bool AutoSnap() const { return autoSnap_; }
+    void SetAutoSnap(bool autoSnap) { autoSnap_ = autoSnap; }
+    TResizeStyle ResizeStyle() const { return resizeStyle_; }
+    void SetResizeStyle(TResizeStyle style) { resizeStyle_ = style; }
+    bool Beveled() const { return beveled_; }
+    void SetBeveled(bool beveled) { beveled_ = beveled; }
+
+    // The pane the splitter resizes: the visible sibling aligned to the same side whose
+    // edge touches the splitter's.
+    TControl* ResizedControl() const;
+
+protected:
+    std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
+    void MouseDown(TMouseButton button, int x, int y, TShiftState shift) override;
+    void MouseMove(int x, int y, TShiftState shift) override;
+    void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
+
+private:
+    int minSize_ = 30;
+    bool autoSnap_ = true;
+    TResizeStyle resizeStyle_ = TResizeStyle::rsUpdate;
+    bool beveled_ = false;
+
+    TControl* dragged_ = nullptr;
+    int dragStartX_ = 0;
+    int dragStartWidth_ = 0;
+    int dragMaxWidth_ = 0;
+};
+
+}  // namespace tk

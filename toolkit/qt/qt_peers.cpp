@@ -1,0 +1,432 @@
+#include "qt/qt_peers.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <qdrawutil.h>
+
+#include "core/form.h"
+#include "core/std_controls.h"
+
+namespace tk::qt {
+
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+Qt::CursorShape ToQtCursor(TCursor cursor) {
+    switch (cursor) {
+        case TCursor::crHandPoint: return Qt::PointingHandCursor;
+        case TCursor::crHSplit: return Qt::SplitHCursor;
+        case TCursor::crIBeam: return Qt::IBeamCursor;
+        default: return Qt::ArrowCursor;
+    }
+}
+
+TShiftState ToShiftState(Qt::KeyboardModifiers modifiers) {
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+    if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+    if (modifiers & Qt::AltModifier) shift |= ssAlt;
+    if (modifiers & Qt::MetaModifier) shift |= ssMeta;
+    return shift;
+}
+
+TKey ToKey(int key) {
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return TKey::Tab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return TKey::Enter;
+        case Qt::Key_Escape: return TKey::Escape;
+        case Qt::Key_Space: return TKey::Space;
+        case Qt::Key_Left: return TKey::Left;
+        case Qt::Key_Right: return TKey::Right;
+        case Qt::Key_Up: return TKey::Up;
+        case Qt::Key_Down: return TKey::Down;
+        case Qt::Key_PageUp: return TKey::PageUp;
+        case Qt::Key_PageDown: return TKey::PageDown;
+        case Qt::Key_Home: return TKey::Home;
+        case Qt::Key_End: return TKey::End;
+        default: return TKey::Other;
+    }
+}
+
+bool ToMouseButton(Qt::MouseButton qtButton, TMouseButton& button) {
+    switch (qtButton) {
+        case Qt::LeftButton: button = TMouseButton::mbLeft; return true;
+        case Qt::RightButton: button = TMouseButton::mbRight; return true;
+        case Qt::MiddleButton: button = TMouseButton::mbMiddle; return true;
+        default: return false;
+    }
+}
+
+// Hands the input events that the core decides on to the control. Returns whether the
+// core used the event up, so that the native widget must not see it.
+bool ForwardInput(TControl& control, QEvent* event, QPoint offset = {}) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            TMouseButton button;
+            if (!ToMouseButton(mouse->button(), button)) return false;
+            QPoint at = mouse->position().toPoint() + offset;
+            TShiftState shift = ToShiftState(mouse->modifiers());
+            if (event->type() == QEvent::MouseButtonRelease)
+                control.HandleMouseUp(button, at.x(), at.y(), shift);
+            else
+                control.HandleMouseDown(button, at.x(), at.y(), shift);
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QPoint at = mouse->position().toPoint() + offset;
+            control.HandleMouseMove(at.x(), at.y(), ToShiftState(mouse->modifiers()));
+            return false;
+        }
+        case QEvent::KeyPress: {
+            auto* container = dynamic_cast<TWinControl*>(&control);
+            if (!container) return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            TShiftState shift = ToShiftState(key->modifiers());
+            if (key->key() == Qt::Key_Backtab) shift |= ssShift;
+            TKey mapped = ToKey(key->key());
+            if (mapped == TKey::Other) return false;
+            return container->HandleKeyDown(mapped, shift);
+        }
+        case QEvent::FocusIn: control.HandleFocusIn(); return false;
+        default: return false;
+    }
+}
+
+// The common part of every peer: the widget and the control it belongs to.
+template <class Interface, class WidgetClass>
+class Peer : public Interface, public WidgetHolder {
+public:
+    explicit Peer(WidgetClass* widget) : widget_(widget) {}
+    ~Peer() override { delete widget_; }
+
+    QWidget* Widget() const override { return widget_; }
+
+    void SetBounds(const TRect& bounds) override {
+        widget_->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+    }
+    void SetVisible(bool visible) override { widget_->setVisible(visible); }
+    void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
+    void SetCaption(const std::string& caption) override {
+        widget_->setAccessibleName(ToQString(caption));
+        CaptionChanged(ToQString(caption));
+    }
+    void SetFont(const TFont& font) override {
+        widget_->setFont(ToQFont(font));
+        QPalette palette = widget_->palette();
+        QColor color = font.Color == clDefault ? QApplication::palette(widget_).color(QPalette::WindowText)
+                                                : ToQColor(font.Color);
+        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::ButtonText, font.Color == clDefault
+                                                   ? QApplication::palette(widget_).color(QPalette::ButtonText)
+                                                   : color);
+        widget_->setPalette(palette);
+    }
+    void SetCursor(TCursor cursor) override {
+        if (cursor == TCursor::crDefault)
+            widget_->unsetCursor();
+        else
+            widget_->setCursor(ToQtCursor(cursor));
+    }
+    void SetFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
+
+protected:
+    virtual void CaptionChanged(const QString& caption) { (void)caption; }
+
+    WidgetClass* widget_;
+};
+
+// ---- Windows ----------------------------------------------------------------------
+
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(TForm& form) : form_(form) { setAttribute(Qt::WA_DeleteOnClose, false); }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) form_.HandleActivate();
+        return QWidget::event(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        // The core decides what closing means (ending the program or hiding the window)
+        // and hides the window itself.
+        event->ignore();
+        form_.HandleCloseRequest();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (width() != form_.Width() || height() != form_.Height()) form_.HandleUserResize(width(), height());
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        QRect client = geometry();
+        if (client.x() != form_.Left() || client.y() != form_.Top()) form_.HandleUserMove(client.x(), client.y());
+    }
+    // Tab moves the focus by the core's rules, which see the keys first; Qt's own
+    // focus chain is never followed.
+    bool focusNextPrevChild(bool) override { return true; }
+
+private:
+    TForm& form_;
+};
+
+class FormPeer : public Peer<IFormPeer, FormWidget> {
+public:
+    explicit FormPeer(TForm& form) : Peer(new FormWidget(form)) {}
+
+    void BringToFrontAndActivate() override {
+        widget_->raise();
+        widget_->activateWindow();
+    }
+
+protected:
+    void CaptionChanged(const QString& caption) override { widget_->setWindowTitle(caption); }
+};
+
+// ---- Panels -----------------------------------------------------------------------
+
+class PanelWidget : public QWidget {
+public:
+    PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+        setAutoFillBackground(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QString caption;
+
+protected:
+    bool event(QEvent* event) override { return ForwardInput(panel_, event) || QWidget::event(event); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QRect edge = rect();
+        int width = panel_.BevelWidth();
+        DrawBevel(painter, edge, panel_.BevelOuter(), width);
+        edge.adjust(panel_.BorderWidth(), panel_.BorderWidth(), -panel_.BorderWidth(), -panel_.BorderWidth());
+        DrawBevel(painter, edge, panel_.BevelInner(), width);
+        if (!caption.isEmpty()) {
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
+        }
+    }
+
+private:
+    void DrawBevel(QPainter& painter, QRect& edge, TPanelBevel bevel, int width) {
+        if (bevel == TPanelBevel::bvNone) return;
+        if (bevel != TPanelBevel::bvSpace)
+            qDrawShadePanel(&painter, edge, palette(), bevel == TPanelBevel::bvLowered, width);
+        edge.adjust(width, width, -width, -width);
+    }
+
+    TPanel& panel_;
+};
+
+class PanelPeer : public Peer<IPanelPeer, PanelWidget> {
+public:
+    PanelPeer(TPanel& panel, QWidget* parent) : Peer(new PanelWidget(panel, parent)) {}
+
+    void SetBevels(TPanelBevel, TPanelBevel, int, int) override { widget_->update(); }
+
+protected:
+    void CaptionChanged(const QString& caption) override {
+        widget_->caption = caption;
+        widget_->update();
+    }
+};
+
+// ---- List boxes -------------------------------------------------------------------
+
+class ListWidget : public QListWidget {
+public:
+    ListWidget(TListBox& list, QWidget* parent) : QListWidget(parent), list_(list) {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setUniformItemSizes(true);
+        setFocusPolicy(Qt::StrongFocus);
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (applying) return;
+            QModelIndexList rows = selectionModel()->selectedRows();
+            list_.HandleUserSelectionChange(rows.isEmpty() ? -1 : rows.front().row());
+        });
+    }
+
+    // Set while the program changes the rows or the selection, which must not be
+    // reported back as the user's choice.
+    bool applying = false;
+
+protected:
+    bool event(QEvent* event) override { return ForwardInput(list_, event) || QListWidget::event(event); }
+
+    bool viewportEvent(QEvent* event) override {
+        // Mouse input arrives at the viewport; the core wants it in the list's own
+        // coordinates, where "inside" means inside the list's client area.
+        if (event->type() == QEvent::MouseButtonRelease) {
+            bool result = QListWidget::viewportEvent(event);
+            ForwardInput(list_, event, viewport()->pos());
+            return result;
+        }
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            ForwardInput(list_, event, viewport()->pos());
+        return QListWidget::viewportEvent(event);
+    }
+
+    // The text shown always belongs to the selected row, so nothing the user does
+    // clears the selection: a click below the last row and Ctrl with a click or Space
+    // on the selected row leave it as it is.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+        QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+        if (flags & QItemSelectionModel::Deselect) return QItemSelectionModel::NoUpdate;
+        return flags;
+    }
+
+private:
+    TListBox& list_;
+};
+
+class ListBoxPeer : public Peer<IListBoxPeer, ListWidget> {
+public:
+    ListBoxPeer(TListBox& list, QWidget* parent) : Peer(new ListWidget(list, parent)) {}
+
+    void UpdateItems(const std::vector<std::string>& items, int firstChanged) override {
+        widget_->applying = true;
+        while (widget_->count() > firstChanged) delete widget_->takeItem(widget_->count() - 1);
+        QStringList rows;
+        for (size_t i = static_cast<size_t>(widget_->count()); i < items.size(); ++i) rows << ToQString(items[i]);
+        widget_->addItems(rows);
+        widget_->applying = false;
+    }
+
+    void SetItemIndex(int index) override {
+        widget_->applying = true;
+        if (index < 0)
+            widget_->clearSelection();
+        else
+            widget_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        widget_->applying = false;
+    }
+};
+
+// ---- Labels -----------------------------------------------------------------------
+
+class LabelWidget : public QLabel {
+public:
+    LabelWidget(TLabel& label, QWidget* parent) : QLabel(parent), label_(label) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setMargin(0);
+        setIndent(0);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    bool event(QEvent* event) override { return ForwardInput(label_, event) || QLabel::event(event); }
+
+private:
+    TLabel& label_;
+};
+
+class LabelPeer : public Peer<ILabelPeer, LabelWidget> {
+public:
+    LabelPeer(TLabel& label, QWidget* parent) : Peer(new LabelWidget(label, parent)) {}
+
+    void SetWordWrap(bool wordWrap) override { widget_->setWordWrap(wordWrap); }
+
+protected:
+    void CaptionChanged(const QString& caption) override { widget_->setText(caption); }
+};
+
+// ---- Buttons ----------------------------------------------------------------------
+
+class ButtonWidget : public QPushButton {
+public:
+    ButtonWidget(TButton& button, QWidget* parent) : QPushButton(parent), button_(button) {
+        setAutoDefault(false);
+        setFocusPolicy(Qt::StrongFocus);
+        connect(this, &QPushButton::clicked, this, [this] { button_.HandleNativeClick(); });
+    }
+
+protected:
+    bool event(QEvent* event) override { return ForwardInput(button_, event) || QPushButton::event(event); }
+
+private:
+    TButton& button_;
+};
+
+class ButtonPeer : public Peer<IButtonPeer, ButtonWidget> {
+public:
+    ButtonPeer(TButton& button, QWidget* parent) : Peer(new ButtonWidget(button, parent)) {}
+
+protected:
+    void CaptionChanged(const QString& caption) override { widget_->setText(caption); }
+};
+
+// ---- Splitters --------------------------------------------------------------------
+
+class SplitterWidget : public QWidget {
+public:
+    SplitterWidget(TSplitter& splitter, QWidget* parent) : QWidget(parent), splitter_(splitter) {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    bool event(QEvent* event) override { return ForwardInput(splitter_, event) || QWidget::event(event); }
+
+private:
+    TSplitter& splitter_;
+};
+
+class SplitterPeer : public Peer<ISplitterPeer, SplitterWidget> {
+public:
+    SplitterPeer(TSplitter& splitter, QWidget* parent) : Peer(new SplitterWidget(splitter, parent)) {}
+};
+
+}  // namespace
+
+QWidget* WidgetOf(IControlPeer& peer) { return dynamic_cast<WidgetHolder&>(peer).Widget(); }
+
+QFont ToQFont(const TFont& font) {
+    QFont result = QApplication::font();
+    if (!font.Name.empty()) result.setFamily(ToQString(font.Name));
+    if (font.Height != 0) result.setPixelSize(font.Height < 0 ? -font.Height : font.Height);
+    result.setBold(HasStyle(font.Style, TFontStyle::fsBold));
+    result.setItalic(HasStyle(font.Style, TFontStyle::fsItalic));
+    result.setUnderline(HasStyle(font.Style, TFontStyle::fsUnderline));
+    result.setStrikeOut(HasStyle(font.Style, TFontStyle::fsStrikeOut));
+    return result;
+}
+
+std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form) { return std::make_unique<FormPeer>(form); }
+std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, QWidget* parent) {
+    return std::make_unique<PanelPeer>(panel, parent);
+}
+std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, QWidget* parent) {
+    return std::make_unique<ListBoxPeer>(listBox, parent);
+}
+std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, QWidget* parent) {
+    return std::make_unique<LabelPeer>(label, parent);
+}
+std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, QWidget* parent) {
+    return std::make_unique<ButtonPeer>(button, parent);
+}
+std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, QWidget* parent) {
+    return std::make_unique<SplitterPeer>(splitter, parent);
+}
+
+}  // namespace tk::qt

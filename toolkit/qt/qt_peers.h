@@ -1,0 +1,37 @@
+#pragma once
+
+// Native peers over Qt Widgets. Each peer owns one widget; the widget reports the
+// user's input to its core control and draws what the core tells the peer.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "core/peers.h"
+
+namespace tk {
+class TControl;
+}
+
+namespace tk::qt {
+
+// What every peer of this widget set is besides its interface: the owner of a widget.
+class WidgetHolder {
+public:
+    virtual ~WidgetHolder() = default;
+    virtual QWidget* Widget() const = 0;
+};
+
+// The Qt widget behind a peer, for placing a child inside it.
+QWidget* WidgetOf(IControlPeer& peer);
+
+QFont ToQFont(const TFont& font);
+
+std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, QWidget* parent);
+std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, QWidget* parent);
+std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, QWidget* parent);
+std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, QWidget* parent);
+std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, QWidget* parent);
+
+}  // namespace tk::qt

@@ -1,0 +1,97 @@
+#include "qt/qt_widget_set.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QBuffer>
+#include <QIcon>
+#include <QImageReader>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <string>
+
+#include "qt/qt_peers.h"
+
+namespace tk::qt {
+
+namespace {
+
+class QtWidgetSet : public IWidgetSet {
+public:
+    explicit QtWidgetSet(const char* programName) : programName_(programName ? programName : "gryadolet") {
+        argv_[0] = programName_.data();
+        argv_[1] = nullptr;
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+        // The core decides when the program ends: closing the last window does not.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
+    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel& panel, IControlPeer& parent) override {
+        return MakePanelPeer(panel, WidgetOf(parent));
+    }
+    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox& listBox, IControlPeer& parent) override {
+        return MakeListBoxPeer(listBox, WidgetOf(parent));
+    }
+    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& label, IControlPeer& parent) override {
+        return MakeLabelPeer(label, WidgetOf(parent));
+    }
+    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& button, IControlPeer& parent) override {
+        return MakeButtonPeer(button, WidgetOf(parent));
+    }
+    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) override {
+        return MakeSplitterPeer(splitter, WidgetOf(parent));
+    }
+
+    void HandleMessage() override {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Objects Qt retires with deleteLater go at the end of each pass, as in its own loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void WakeUp() override {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+    }
+
+    std::string ProgramFilePath() const override { return QCoreApplication::applicationFilePath().toStdString(); }
+
+    void SetApplicationIcon(std::string_view iconFile) override {
+        QByteArray bytes(iconFile.data(), static_cast<int>(iconFile.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ico");
+        QIcon icon;
+        for (int i = 0; i < reader.imageCount(); ++i) {
+            reader.jumpToImage(i);
+            QImage image = reader.read();
+            if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+        }
+        if (!icon.isNull()) QApplication::setWindowIcon(icon);
+    }
+
+    TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) override {
+        // The dialog's text separates its lines with carriage returns; Qt breaks lines
+        // at line feeds only.
+        QString message = QString::fromStdString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), message,
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok ? TDialogAnswer::OK : TDialogAnswer::Cancel;
+    }
+
+    void DebugOutput(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+private:
+    std::string programName_;
+    int argc_ = 1;
+    char* argv_[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+
+}  // namespace
+
+std::unique_ptr<IWidgetSet> CreateWidgetSet(const char* programName) {
+    return std::make_unique<QtWidgetSet>(programName);
+}
+
+}  // namespace tk::qt
