@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <deque>
 
 #include "core/application.h"
@@ -67,7 +68,8 @@ void TForm::LoadAndCreate() {
                               " not found. For resourceless forms CreateNew constructor must be used. "
                               "See the global variable RequireDerivedFormResource.";
         if (RequireDerivedFormResource) throw EResNotFound(message);
-        if (IWidgetSet* widgetSet = CurrentWidgetSet()) widgetSet->DebugOutput(message);
+        // Without the switch an empty window is allowed; developers still learn of it.
+        std::fprintf(stderr, "%s\n", message.c_str());
     }
     Realign();
     if (OnCreate) DeliverEvent([&] { OnCreate(this); });

@@ -93,8 +93,6 @@ public:
     virtual void SetApplicationIcon(std::string_view iconFile) = 0;
     // A modal error message with an error icon and the buttons OK and Cancel.
     virtual TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) = 0;
-    // Text for developers: not shown to the user.
-    virtual void DebugOutput(const std::string& text) = 0;
 };
 
 IWidgetSet* CurrentWidgetSet();

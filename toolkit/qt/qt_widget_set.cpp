@@ -7,7 +7,6 @@
 #include <QImageReader>
 #include <QMessageBox>
 
-#include <cstdio>
 #include <string>
 
 #include "qt/qt_peers.h"
@@ -78,8 +77,6 @@ public:
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok ? TDialogAnswer::OK : TDialogAnswer::Cancel;
     }
-
-    void DebugOutput(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 private:
     std::string programName_;
