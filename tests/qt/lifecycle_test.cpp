@@ -1,0 +1,112 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/main_module.h"
+#include "program_fixture.h"
+#include "qt/qt_widget_set.h"
+
+namespace {
+
+using ErrorDialog = ProgramTest;
+
+void MakeQuestionButtonThrow(std::function<void()> raise) {
+    FrmMain->Button1->OnClick = [raise](tk::TObject*) { raise(); };
+}
+
+QString ProgramTitle() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
+
+TEST_F(ErrorDialog, ReportsAnExceptionFromAHandlerAndOKGoesOn) {
+    MakeQuestionButtonThrow([] { throw tk::Exception("Что-то сломалось"); });
+    DialogAnswerer answerer(QMessageBox::Ok);
+    QTest::mouseClick(Native(FrmMain->Button1), Qt::LeftButton);
+    ASSERT_TRUE(answerer.Seen());
+    EXPECT_EQ(answerer.caption, ProgramTitle()) << "the program file's name without its extension";
+    EXPECT_EQ(answerer.text, QString("Что-то сломалось.\n\nPress OK to ignore and risk data corruption.\n"
+                                     "Press Cancel to kill the program."));
+    EXPECT_EQ(answerer.icon, QMessageBox::Critical);
+    EXPECT_EQ(answerer.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_FALSE(tk::Application->Terminated());
+
+    ClickRow(4);
+    EXPECT_EQ(ShownText().toStdString(), DayText(4)) << "the window is still usable";
+}
+
+TEST_F(ErrorDialog, CancelEndsTheProgramWithAFailureStatus) {
+    MakeQuestionButtonThrow([] { throw std::runtime_error("out of luck"); });
+    DialogAnswerer answerer(QMessageBox::Cancel);
+    QTest::mouseClick(Native(FrmMain->Button1), Qt::LeftButton);
+    ASSERT_TRUE(answerer.Seen());
+    EXPECT_TRUE(tk::Application->Terminated());
+    EXPECT_EQ(tk::Application->ExitCode(), 1);
+}
+
+TEST_F(ErrorDialog, EAbortIsIgnoredSilently) {
+    MakeQuestionButtonThrow([] { throw tk::EAbort(); });
+    DialogAnswerer answerer(QMessageBox::Ok);
+    QTest::mouseClick(Native(FrmMain->Button1), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(answerer.Seen());
+    EXPECT_FALSE(tk::Application->Terminated());
+}
+
+std::unique_ptr<tk::IWidgetSet> QtWidgetSet() { return tk::qt::CreateWidgetSet("gryadolet"); }
+
+TEST(ProgramLifetime, ClosingTheCalendarWindowEndsTheProgramWithStatusZero) {
+    bool wasVisible = false;
+    int status = tk::RunProgram(QtWidgetSet, [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* window = tk::qt::WidgetOf(*FrmMain->Peer());
+            wasVisible = window->isVisible();
+            window->close();  // A close request, as the title bar's button makes.
+        });
+        GryadoletMainModule();
+    });
+    EXPECT_TRUE(wasVisible);
+    EXPECT_EQ(status, 0);
+}
+
+class TMissingForm : public tk::TForm {
+public:
+    using TForm::TForm;
+    const tk::TFormClass* FormClass() const override {
+        static const tk::TFormClass info("TMissingForm");
+        return &info;
+    }
+};
+
+TEST(ProgramLifetime, AStartThatFailsIsReportedAndEndsWithStatusOne) {
+    std::unique_ptr<DialogAnswerer> answerer;
+    int status = tk::RunProgram(QtWidgetSet, [&] {
+        answerer = std::make_unique<DialogAnswerer>(QMessageBox::Ok);
+        tk::RequireDerivedFormResource = true;
+        tk::Application->Initialize();
+        TMissingForm* form = nullptr;
+        tk::Application->CreateForm(form);
+        ADD_FAILURE() << "the main module went on without its window";
+    });
+    tk::RequireDerivedFormResource = false;
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(answerer->Seen());
+    EXPECT_TRUE(answerer->text.startsWith("Form resource TMissingForm not found.")) << answerer->text.toStdString();
+    answerer.reset();
+}
+
+TEST(ProgramLifetime, CancelInTheErrorDialogEndsTheRunningProgramWithStatusOne) {
+    std::unique_ptr<DialogAnswerer> answerer;
+    int status = tk::RunProgram(QtWidgetSet, [&] {
+        answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
+        QTimer::singleShot(0, [] {
+            MakeQuestionButtonThrow([] { throw tk::Exception("fatal"); });
+            QTest::mouseClick(tk::qt::WidgetOf(*FrmMain->Button1->Peer()), Qt::LeftButton);
+        });
+        GryadoletMainModule();
+    });
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(answerer->Seen());
+    answerer.reset();
+}
+
+}  // namespace

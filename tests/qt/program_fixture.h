@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "core/application.h"
+#include "forms/frm_main.h"
+#include "qt/qt_peers.h"
+
+// The program started as its main module starts it, up to the running event loop, on
+// real Qt widgets. Tests feed it input and let Qt process the events.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    template <class Widget = QWidget>
+    static Widget* Native(tk::TControl* control) {
+        return static_cast<Widget*>(tk::qt::WidgetOf(*control->Peer()));
+    }
+    static QListWidget* DayList() { return Native<QListWidget>(FrmMain->ListBoxLeft); }
+    static QString ShownText();
+    // Clicks a row of the day list with the mouse, as a user does.
+    static void ClickRow(int row);
+
+    std::unique_ptr<tk::TPlatform> platform;
+};
+
+// The 31 day texts as the program's data file holds them, for comparing.
+const std::string& DayText(int position);
+
+// Answers the next error dialog with a button as soon as it is shown, and keeps what it
+// showed.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(QMessageBox::StandardButton answer);
+    ~DialogAnswerer();
+
+    bool Seen() const { return seen_; }
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+
+private:
+    bool seen_ = false;
+    class Poller;
+    std::unique_ptr<Poller> poller_;
+};
