@@ -1,6 +1,6 @@
 #include "forms/frm_main.h"
 
-#include "core/application.h"
+#include "forms/frm_about.h"
 
 TFrmMain* FrmMain = nullptr;
 
@@ -45,4 +45,7 @@ void TFrmMain::ListBoxLeftClick(tk::TObject*) {
     LblContent->SetCaption(DayDescriptions[static_cast<size_t>(index)]);
 }
 
-void TFrmMain::Button1Click(tk::TObject*) {}
+void TFrmMain::Button1Click(tk::TObject*) {
+    // The About window always closes with the same result, so there is nothing to read.
+    FrmAbout->ShowModal();
+}

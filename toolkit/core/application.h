@@ -54,6 +54,12 @@ public:
     int ExitCode() const { return exitCode_; }
 
     TForm* MainForm() const { return mainForm_; }
+    // The program's window that is the system's active window, if one is.
+    TForm* ActiveForm() const { return activeForm_; }
+    void FormActivated(TForm* form) { activeForm_ = form; }
+    void FormDeactivated(TForm* form) {
+        if (activeForm_ == form) activeForm_ = nullptr;
+    }
     // Every window the application owns, in creation order.
     std::vector<TForm*> Forms() const;
     const std::string& Title() const { return title_; }
@@ -75,6 +81,7 @@ private:
     bool reporting_ = false;
     int exitCode_ = 0;
     TForm* mainForm_ = nullptr;
+    TForm* activeForm_ = nullptr;
     // The storage of the first window created; it is set before that window exists.
     const void* firstForm_ = nullptr;
     std::string title_;

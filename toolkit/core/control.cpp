@@ -88,6 +88,7 @@ void TControl::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     if (peer_) peer_->SetCaption(caption_);
+    CaptionChanged();
 }
 
 void TControl::SetFont(const TFont& font) {
@@ -242,6 +243,7 @@ std::vector<TWinControl*> TWinControl::TabStops() const {
 }
 
 bool TWinControl::HandleKeyDown(TKey key, TShiftState shift) {
+    if (WantsKey(key, shift)) return false;
     bool used = true;
     DeliverEvent([&] {
         used = KeyDown(key, shift);
@@ -251,6 +253,13 @@ bool TWinControl::HandleKeyDown(TKey key, TShiftState shift) {
     return used;
 }
 
+bool TWinControl::HandleKeyUp(TKey key, TShiftState shift) {
+    bool used = true;
+    DeliverEvent([&] { used = KeyUp(key, shift); });
+    return used;
+}
+
 bool TWinControl::KeyDown(TKey, TShiftState) { return false; }
+bool TWinControl::KeyUp(TKey, TShiftState) { return false; }
 
 }  // namespace tk

@@ -97,6 +97,9 @@ public:
 
     IControlPeer* Peer() const { return peer_.get(); }
 
+    // Called once the form description that made the control has been applied whole.
+    virtual void Loaded() {}
+
 protected:
     virtual void MouseDown(TMouseButton button, int x, int y, TShiftState shift);
     virtual void MouseUp(TMouseButton button, int x, int y, TShiftState shift);
@@ -114,6 +117,7 @@ protected:
 
     // Called when the font the control is drawn with may have changed.
     virtual void EffectiveFontChanged();
+    virtual void CaptionChanged() {}
     // Called after the bounds changed, with whether the size did.
     virtual void BoundsChanged(bool sizeChanged) { (void)sizeChanged; }
     // Takes new bounds from the parent's layout without laying the parent out again.
@@ -168,12 +172,23 @@ public:
     // The controls below this one that Tab stops at, in tab order.
     std::vector<TWinControl*> TabStops() const;
 
-    // A key from the widget set; returns whether the toolkit used it up.
+    // Keys from the widget set; each returns whether the toolkit used the key up, so
+    // that the native control must not act on it.
     bool HandleKeyDown(TKey key, TShiftState shift);
+    bool HandleKeyUp(TKey key, TShiftState shift);
+
+    // Whether a key belongs to the native control (arrow keys in a list, say), so that
+    // neither the control's nor the window's keyboard rules apply to it.
+    virtual bool WantsKey(TKey key, TShiftState shift) const {
+        (void)key;
+        (void)shift;
+        return false;
+    }
 
 protected:
-    // The control's own keyboard rules; the form's apply when this returns false.
+    // The control's own keyboard rules; the window's apply when KeyDown returns false.
     virtual bool KeyDown(TKey key, TShiftState shift);
+    virtual bool KeyUp(TKey key, TShiftState shift);
 
     void CreatePeers() override;
     void DestroyPeers() override;

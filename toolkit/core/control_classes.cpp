@@ -221,6 +221,22 @@ struct ClassTables {
                        [](TComponent* owner) -> TControl* { return new TLabel(owner); },
                        {{"WordWrap", BooleanProperty(&TLabel::SetWordWrap)},
                         {"AutoSize", BooleanProperty(&TLabel::SetAutoSize)}}};
+    ControlClass Memo{"TMemo",
+                      &WinControl,
+                      [](TComponent* owner) -> TControl* { return new TMemo(owner); },
+                      {{"Lines", [](TComponent& t, const Value& v,
+                                    const ValueReader& r) { As<TMemo>(t).Lines().Assign(r.Strings(v)); }},
+                       {"ReadOnly", BooleanProperty(&TMemo::SetReadOnly)},
+                       {"WordWrap", BooleanProperty(&TMemo::SetWordWrap)},
+                       {"WantReturns", BooleanProperty(&TMemo::SetWantReturns)},
+                       {"WantTabs", BooleanProperty(&TMemo::SetWantTabs)},
+                       {"MaxLength", IntegerProperty(&TMemo::SetMaxLength)},
+                       {"ScrollBars", EnumProperty(&TMemo::SetScrollBars,
+                                                   std::vector<std::pair<const char*, TScrollStyle>>{
+                                                       {"ssNone", TScrollStyle::ssNone},
+                                                       {"ssHorizontal", TScrollStyle::ssHorizontal},
+                                                       {"ssVertical", TScrollStyle::ssVertical},
+                                                       {"ssBoth", TScrollStyle::ssBoth}})}}};
     ControlClass Splitter{"TSplitter",
                           &Control,
                           [](TComponent* owner) -> TControl* { return new TSplitter(owner); },
@@ -244,7 +260,7 @@ const ClassTables& Tables() {
 
 const ControlClass* FindControlClass(const std::string& name) {
     const ClassTables& t = Tables();
-    for (const ControlClass* c : {&t.Panel, &t.ListBox, &t.Button, &t.Label, &t.Splitter})
+    for (const ControlClass* c : {&t.Panel, &t.ListBox, &t.Button, &t.Label, &t.Memo, &t.Splitter})
         if (c->Name == name) return c;
     return nullptr;
 }

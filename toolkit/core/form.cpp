@@ -26,7 +26,10 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
     CreatePeers();
 }
 
-TForm::~TForm() { DestroyComponents(); }
+TForm::~TForm() {
+    DestroyComponents();
+    if (Application) Application->FormDeactivated(this);
+}
 
 const char* TForm::ClassName() const {
     const TFormClass* info = FormClass();
@@ -71,6 +74,8 @@ void TForm::LoadAndCreate() {
         // Without the switch an empty window is allowed; developers still learn of it.
         std::fprintf(stderr, "%s\n", message.c_str());
     }
+    for (TComponent* component : Components())
+        if (auto* control = dynamic_cast<TControl*>(component)) control->Loaded();
     Realign();
     if (OnCreate) DeliverEvent([&] { OnCreate(this); });
 }
@@ -82,12 +87,56 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
+    if (modal_) {
+        modalResult_ = mrCancel;
+        return;
+    }
     bool isMain = Application && Application->MainForm() == this;
     TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
     if (action == TCloseAction::caFree)
         Application->Terminate();  // The window itself is destroyed with the application.
     else
         Hide();
+}
+
+TModalResult TForm::ShowModal() {
+    if (Visible() || modal_) throw EInvalidOperation("Cannot make a visible window modal: " + Name());
+    if (!Application) throw EInvalidOperation("Cannot show " + Name() + " modally without an application");
+    IFormPeer* peer = static_cast<IFormPeer*>(Peer());
+
+    // Opening.
+    std::vector<TForm*> disabled;
+    for (TForm* form : Application->Forms())
+        if (form != this && form->Visible() && form->Enabled()) {
+            form->SetEnabled(false);
+            disabled.push_back(form);
+        }
+    TForm* previouslyActive = Application->ActiveForm();
+    modal_ = true;
+    modalResult_ = mrNone;
+    if (position_ == TPosition::poMainFormCenter) CenterOnMainForm();
+    if (peer) peer->SetModal(true);
+    Show();
+
+    while (modalResult_ == mrNone && !Application->Terminated()) Application->HandleMessage();
+
+    // Closing. The window has no close query of its own to ask, so it may close.
+    TModalResult result = modalResult_;
+    for (auto form = disabled.rbegin(); form != disabled.rend(); ++form) (*form)->SetEnabled(true);
+    bool wasActive = Application->ActiveForm() == this;
+    Hide();
+    modal_ = false;
+    if (peer) peer->SetModal(false);
+    if (wasActive && previouslyActive && previouslyActive->Visible()) previouslyActive->Show();
+    return result;
+}
+
+void TForm::CenterOnMainForm() {
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    if (!main || main == this) return;
+    // Halves are truncated toward zero, as integer division does.
+    SetBounds({main->Left() + (main->Width() - Width()) / 2, main->Top() + (main->Height() - Height()) / 2, Width(),
+               Height()});
 }
 
 void TForm::FocusControl(TWinControl* control) {
@@ -129,6 +178,13 @@ bool TForm::FormKeyDown(TKey key, TShiftState shift) {
         SelectNext(!(shift & ssShift));
         return true;
     }
+    // An arrow key that the focused control does not use itself moves the focus on, as
+    // between the controls of a dialog.
+    bool arrow = key == TKey::Left || key == TKey::Right || key == TKey::Up || key == TKey::Down;
+    if (arrow && shift == 0) {
+        SelectNext(key == TKey::Right || key == TKey::Down);
+        return true;
+    }
     return false;
 }
 
@@ -137,6 +193,8 @@ void TForm::ControlDestroying(TControl* control) {
 }
 
 void TForm::HandleCloseRequest() {
+    // A disabled window takes no commands, its title bar's included.
+    if (!Enabled()) return;
     DeliverEvent([&] { Close(); });
 }
 
@@ -152,7 +210,16 @@ void TForm::HandleUserMove(int clientLeft, int clientTop) {
 }
 
 void TForm::HandleActivate() {
-    DeliverEvent([&] { FocusFirstIfNone(); });
+    DeliverEvent([&] {
+        if (Application) Application->FormActivated(this);
+        FocusFirstIfNone();
+    });
+}
+
+void TForm::HandleDeactivate() {
+    DeliverEvent([&] {
+        if (Application) Application->FormDeactivated(this);
+    });
 }
 
 }  // namespace tk

@@ -50,8 +50,13 @@ public:
     void Show();
     void Hide() { SetVisible(false); }
     // Asks the window to close: the main window ends the application, any other window
-    // is hidden.
+    // is hidden, and a window shown modally ends its modal loop with mrCancel.
     void Close();
+    // Shows the window while every other window of the program is disabled, runs the
+    // event loop until the window's modal result is set, hides it and returns the result.
+    // A window that is visible already cannot be shown modally.
+    TModalResult ShowModal();
+    bool Modal() const { return modal_; }
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result) { modalResult_ = result; }
 
@@ -67,6 +72,7 @@ public:
     void HandleUserResize(int clientWidth, int clientHeight);
     void HandleUserMove(int clientLeft, int clientTop);
     void HandleActivate();
+    void HandleDeactivate();
 
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet&, IControlPeer&) override { return nullptr; }
@@ -82,10 +88,12 @@ private:
     void ControlFocused(TWinControl* control) { activeControl_ = control; }
     void ControlDestroying(TControl* control);
     void FocusFirstIfNone();
+    void CenterOnMainForm();
 
     TPosition position_ = TPosition::poDesigned;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
     TWinControl* activeControl_ = nullptr;
     bool loading_ = false;
 };

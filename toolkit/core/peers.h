@@ -16,6 +16,7 @@ class TListBox;
 class TLabel;
 class TButton;
 class TSplitter;
+class TMemo;
 
 // The native side of a control. The core decides every position, size, text and
 // state; a peer only shows what it is told and reports the user's input back to its
@@ -39,6 +40,9 @@ class IFormPeer : public IControlPeer {
 public:
     // Raises the window above the others and makes it the active window.
     virtual void BringToFrontAndActivate() = 0;
+    // Tells the window manager that the window is shown modally (set while hidden), so
+    // that it keeps the window above the program's others.
+    virtual void SetModal(bool modal) = 0;
 };
 
 enum class TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
@@ -59,6 +63,25 @@ public:
 class ILabelPeer : public IControlPeer {
 public:
     virtual void SetWordWrap(bool wordWrap) = 0;
+    // The size the caption takes in the label's font, on one line.
+    virtual TPoint TextExtent() const = 0;
+};
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// The settings of a memo that its native editor carries out.
+struct TMemoOptions {
+    bool ReadOnly = false;
+    bool WordWrap = true;
+    TScrollStyle ScrollBars = TScrollStyle::ssNone;
+    int MaxLength = 0;
+};
+
+class IMemoPeer : public IControlPeer {
+public:
+    virtual void SetOptions(const TMemoOptions& options) = 0;
+    // A program-made change: the peer must not report it back as the user's typing.
+    virtual void SetText(const std::string& text) = 0;
 };
 
 class IButtonPeer : public IControlPeer {};
@@ -80,6 +103,7 @@ public:
     virtual std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& label, IControlPeer& parent) = 0;
     virtual std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& button, IControlPeer& parent) = 0;
     virtual std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) = 0;
+    virtual std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& memo, IControlPeer& parent) = 0;
 
     // One pass of the event loop: dispatches the waiting messages, or waits for the
     // next ones and dispatches them.
@@ -91,6 +115,9 @@ public:
     virtual std::string ProgramFilePath() const = 0;
     // The icon of the application and of its windows, as the bytes of an icon file.
     virtual void SetApplicationIcon(std::string_view iconFile) = 0;
+    // Asks the desktop to open an address in the user's browser, without waiting for it
+    // and without showing anything of its own; returns whether the request was handed on.
+    virtual bool OpenUrl(const std::string& url) = 0;
     // A modal error message with an error icon and the buttons OK and Cancel.
     virtual TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/form.h"
 #include "core/object.h"
 
 namespace tk {
@@ -59,6 +60,26 @@ void TLabel::SetWordWrap(bool wordWrap) {
     if (wordWrap == wordWrap_) return;
     wordWrap_ = wordWrap;
     if (Peer()) static_cast<ILabelPeer*>(Peer())->SetWordWrap(wordWrap_);
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    // Only a peer can measure text; a word-wrapped label keeps the width it is given;
+    // while a description is applied, its designed size stands until it is loaded.
+    if (!autoSize_ || wordWrap_ || Align() != TAlign::alNone || !Peer()) return;
+    if (TForm* form = ParentForm(); form && form->Loading()) return;
+    TPoint extent = static_cast<ILabelPeer*>(Peer())->TextExtent();
+    SetBounds({Left(), Top(), extent.X, extent.Y});
+}
+
+void TLabel::EffectiveFontChanged() {
+    TControl::EffectiveFontChanged();
+    AdjustSize();
 }
 
 std::unique_ptr<IControlPeer> TLabel::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
@@ -68,6 +89,7 @@ std::unique_ptr<IControlPeer> TLabel::CreatePeer(IWidgetSet& widgetSet, IControl
 void TLabel::InitializePeer() {
     static_cast<ILabelPeer*>(Peer())->SetWordWrap(wordWrap_);
     TControl::InitializePeer();
+    AdjustSize();
 }
 
 void TLabel::MouseDown(TMouseButton button, int, int, TShiftState) {
@@ -93,6 +115,104 @@ std::unique_ptr<IControlPeer> TButton::CreatePeer(IWidgetSet& widgetSet, IContro
     return widgetSet.CreateButtonPeer(*this, parent);
 }
 
+bool TButton::KeyDown(TKey key, TShiftState shift) {
+    if (key != TKey::Enter) return false;
+    enterDown_ = shift == 0;
+    return true;
+}
+
+bool TButton::KeyUp(TKey key, TShiftState) {
+    if (key != TKey::Enter) return false;
+    bool press = enterDown_;
+    enterDown_ = false;
+    if (press) Click();
+    return true;
+}
+
+// ---- TMemo ------------------------------------------------------------------------
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
+    SetTabStop(true);
+    lines_.OnChange = [this](int) {
+        if (!takingUserText_ && Peer()) static_cast<IMemoPeer*>(Peer())->SetText(Text());
+    };
+}
+
+std::string TMemo::Text() const {
+    std::string text;
+    for (int i = 0; i < lines_.Count(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines_[i];
+    }
+    return text;
+}
+
+void TMemo::HandleUserTextChange(const std::string& text) {
+    DeliverEvent([&] {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (;;) {
+            size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        takingUserText_ = true;
+        lines_.Assign(lines);
+        takingUserText_ = false;
+    });
+}
+
+bool TMemo::WantsKey(TKey key, TShiftState shift) const {
+    switch (key) {
+        case TKey::Tab: return wantTabs_ && !(shift & ssCtrl);
+        case TKey::Enter: return wantReturns_;
+        case TKey::Left:
+        case TKey::Right:
+        case TKey::Up:
+        case TKey::Down:
+        case TKey::Home:
+        case TKey::End:
+        case TKey::PageUp:
+        case TKey::PageDown: return true;
+        default: return false;
+    }
+}
+
+void TMemo::SetReadOnly(bool readOnly) {
+    options_.ReadOnly = readOnly;
+    OptionsChanged();
+}
+
+void TMemo::SetWordWrap(bool wordWrap) {
+    options_.WordWrap = wordWrap;
+    OptionsChanged();
+}
+
+void TMemo::SetScrollBars(TScrollStyle style) {
+    options_.ScrollBars = style;
+    OptionsChanged();
+}
+
+void TMemo::SetMaxLength(int value) {
+    options_.MaxLength = value;
+    OptionsChanged();
+}
+
+void TMemo::OptionsChanged() {
+    if (Peer()) static_cast<IMemoPeer*>(Peer())->SetOptions(options_);
+}
+
+std::unique_ptr<IControlPeer> TMemo::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
+    return widgetSet.CreateMemoPeer(*this, parent);
+}
+
+void TMemo::InitializePeer() {
+    static_cast<IMemoPeer*>(Peer())->SetOptions(options_);
+    static_cast<IMemoPeer*>(Peer())->SetText(Text());
+    TWinControl::InitializePeer();
+}
+
 // ---- TListBox ---------------------------------------------------------------------
 
 TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
@@ -104,6 +224,21 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
             ListPeer()->SetItemIndex(itemIndex_);
         }
     };
+}
+
+bool TListBox::WantsKey(TKey key, TShiftState) const {
+    switch (key) {
+        case TKey::Left:
+        case TKey::Right:
+        case TKey::Up:
+        case TKey::Down:
+        case TKey::Home:
+        case TKey::End:
+        case TKey::PageUp:
+        case TKey::PageDown:
+        case TKey::Space: return true;
+        default: return false;
+    }
 }
 
 void TListBox::SetItemIndex(int index) {

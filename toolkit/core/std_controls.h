@@ -50,16 +50,23 @@ public:
 
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool wordWrap);
+    // An unaligned label with AutoSize on takes the size of its caption; a label that
+    // fills an aligned place keeps the size the layout gives it.
     bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+    void SetAutoSize(bool autoSize);
 
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
     void InitializePeer() override;
+    void EffectiveFontChanged() override;
+    void CaptionChanged() override { AdjustSize(); }
+    void Loaded() override { AdjustSize(); }
     void MouseDown(TMouseButton button, int x, int y, TShiftState shift) override;
     void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
 
 private:
+    void AdjustSize();
+
     bool wordWrap_ = false;
     bool autoSize_ = true;
     bool pressed_ = false;
@@ -80,6 +87,12 @@ public:
 
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
+    // Enter pressed and released on the focused button, with no modifier key, presses it.
+    bool KeyDown(TKey key, TShiftState shift) override;
+    bool KeyUp(TKey key, TShiftState shift) override;
+
+private:
+    bool enterDown_ = false;
 };
 
 // A single-selection list of text rows.
@@ -95,6 +108,7 @@ public:
     const char* ClassName() const override { return StaticClassName(); }
     static const char* StaticClassName() { return "TListBox"; }
     bool AcceptsFocus() const override { return true; }
+    bool WantsKey(TKey key, TShiftState shift) const override;
 
     TStrings& Items() { return items_; }
     const TStrings& Items() const { return items_; }
@@ -127,6 +141,54 @@ private:
     bool leftPressed_ = false;
     // Whether a user selection change has run OnClick since the last left release.
     bool clickedSinceRelease_ = false;
+};
+
+
+// An editable multi-line text. Its lines follow the user's typing.
+class TMemo : public TWinControl {
+public:
+    explicit TMemo(TComponent* owner);
+
+    const char* ClassName() const override { return StaticClassName(); }
+    static const char* StaticClassName() { return "TMemo"; }
+    bool AcceptsFocus() const override { return true; }
+    bool WantsKey(TKey key, TShiftState shift) const override;
+
+    TStrings& Lines() { return lines_; }
+    const TStrings& Lines() const { return lines_; }
+
+    bool ReadOnly() const { return options_.ReadOnly; }
+    void SetReadOnly(bool readOnly);
+    bool WordWrap() const { return options_.WordWrap; }
+    void SetWordWrap(bool wordWrap);
+    TScrollStyle ScrollBars() const { return options_.ScrollBars; }
+    void SetScrollBars(TScrollStyle style);
+    // Enter inserts a line break when on; Tab inserts a tab instead of moving on when on.
+    bool WantReturns() const { return wantReturns_; }
+    void SetWantReturns(bool value) { wantReturns_ = value; }
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool value) { wantTabs_ = value; }
+    // The most characters the user may type; 0 for no limit.
+    int MaxLength() const { return options_.MaxLength; }
+    void SetMaxLength(int value);
+
+    // Input from the widget set: the user changed the text.
+    void HandleUserTextChange(const std::string& text);
+
+protected:
+    std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
+    void InitializePeer() override;
+
+private:
+    std::string Text() const;
+
+    void OptionsChanged();
+
+    TStrings lines_;
+    TMemoOptions options_;
+    bool wantReturns_ = true;
+    bool wantTabs_ = false;
+    bool takingUserText_ = false;
 };
 
 enum class TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };

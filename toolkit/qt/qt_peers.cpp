@@ -1,5 +1,6 @@
 #include "qt/qt_peers.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -94,7 +96,8 @@ bool ForwardInput(TControl& control, QEvent* event, QPoint offset = {}) {
             control.HandleMouseMove(at.x(), at.y(), ToShiftState(mouse->modifiers()));
             return false;
         }
-        case QEvent::KeyPress: {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
             auto* container = dynamic_cast<TWinControl*>(&control);
             if (!container) return false;
             auto* key = static_cast<QKeyEvent*>(event);
@@ -102,7 +105,10 @@ bool ForwardInput(TControl& control, QEvent* event, QPoint offset = {}) {
             if (key->key() == Qt::Key_Backtab) shift |= ssShift;
             TKey mapped = ToKey(key->key());
             if (mapped == TKey::Other) return false;
-            return container->HandleKeyDown(mapped, shift);
+            if (event->type() == QEvent::KeyPress) return container->HandleKeyDown(mapped, shift);
+            // A held key repeats its press; only the last release lets it go.
+            if (key->isAutoRepeat()) return !container->WantsKey(mapped, shift);
+            return container->HandleKeyUp(mapped, shift);
         }
         case QEvent::FocusIn: control.HandleFocusIn(); return false;
         default: return false;
@@ -158,9 +164,15 @@ class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm& form) : form_(form) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
+    // A disabled window keeps its look but takes no input, as a window disabled by a
+    // modal one does on the desktop; Qt's own disabling would grey every control.
+    bool inputBlocked = false;
+    bool applyingGeometry = false;
+
 protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) form_.HandleActivate();
+        if (event->type() == QEvent::WindowDeactivate) form_.HandleDeactivate();
         return QWidget::event(event);
     }
     void closeEvent(QCloseEvent* event) override {
@@ -169,12 +181,16 @@ protected:
         event->ignore();
         form_.HandleCloseRequest();
     }
+    // Only the user's moves and resizes go back to the core: not the ones the core
+    // made itself, nor what a hidden window is told while it waits to be shown.
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
+        if (applyingGeometry || !isVisible()) return;
         if (width() != form_.Width() || height() != form_.Height()) form_.HandleUserResize(width(), height());
     }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
+        if (applyingGeometry || !isVisible()) return;
         QRect client = geometry();
         if (client.x() != form_.Left() || client.y() != form_.Top()) form_.HandleUserMove(client.x(), client.y());
     }
@@ -193,6 +209,14 @@ public:
     void BringToFrontAndActivate() override {
         widget_->raise();
         widget_->activateWindow();
+    }
+    void SetModal(bool modal) override { widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal); }
+    void SetEnabled(bool enabled) override { widget_->inputBlocked = !enabled; }
+
+    void SetBounds(const TRect& bounds) override {
+        widget_->applyingGeometry = true;
+        widget_->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+        widget_->applyingGeometry = false;
     }
 
 protected:
@@ -347,6 +371,10 @@ public:
     LabelPeer(TLabel& label, QWidget* parent) : Peer(new LabelWidget(label, parent)) {}
 
     void SetWordWrap(bool wordWrap) override { widget_->setWordWrap(wordWrap); }
+    TPoint TextExtent() const override {
+        QSize size = QFontMetrics(widget_->font()).size(Qt::TextSingleLine, widget_->text());
+        return {size.width(), size.height()};
+    }
 
 protected:
     void CaptionChanged(const QString& caption) override { widget_->setText(caption); }
@@ -397,7 +425,81 @@ public:
     SplitterPeer(TSplitter& splitter, QWidget* parent) : Peer(new SplitterWidget(splitter, parent)) {}
 };
 
+// ---- Memos ------------------------------------------------------------------------
+
+class MemoWidget : public QPlainTextEdit {
+public:
+    MemoWidget(TMemo& memo, QWidget* parent) : QPlainTextEdit(parent), memo_(memo) {
+        setFocusPolicy(Qt::StrongFocus);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            if (applying) return;
+            if (maxLength > 0 && toPlainText().size() > maxLength) {
+                // Typing past the limit is undone, as a native edit refuses it.
+                applying = true;
+                undo();
+                applying = false;
+                return;
+            }
+            memo_.HandleUserTextChange(toPlainText().toStdString());
+        });
+    }
+
+    bool applying = false;
+    int maxLength = 0;
+
+protected:
+    bool event(QEvent* event) override { return ForwardInput(memo_, event) || QPlainTextEdit::event(event); }
+
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+            ForwardInput(memo_, event, viewport()->pos());
+        return QPlainTextEdit::viewportEvent(event);
+    }
+
+private:
+    TMemo& memo_;
+};
+
+class MemoPeer : public Peer<IMemoPeer, MemoWidget> {
+public:
+    MemoPeer(TMemo& memo, QWidget* parent) : Peer(new MemoWidget(memo, parent)) {}
+
+    void SetOptions(const TMemoOptions& options) override {
+        widget_->setReadOnly(options.ReadOnly);
+        widget_->setLineWrapMode(options.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        bool vertical = options.ScrollBars == TScrollStyle::ssVertical || options.ScrollBars == TScrollStyle::ssBoth;
+        bool horizontal = options.ScrollBars == TScrollStyle::ssHorizontal || options.ScrollBars == TScrollStyle::ssBoth;
+        widget_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        widget_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        widget_->maxLength = options.MaxLength;
+    }
+
+    void SetText(const std::string& text) override {
+        widget_->applying = true;
+        widget_->setPlainText(ToQString(text));
+        widget_->applying = false;
+    }
+};
+
 }  // namespace
+
+void InstallAccessibility() {
+    // A window of ours is a plain QWidget, which assistive tools would see as a mere
+    // filler; they look for the program's windows as frames. Qt keeps the factory for
+    // the whole process, whatever application object comes and goes.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+        if (auto* form = dynamic_cast<FormWidget*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
+        return nullptr;
+    });
+}
+
+bool InputBlocked(const QWidget* widget) {
+    auto* form = widget ? dynamic_cast<const FormWidget*>(widget->window()) : nullptr;
+    return form && form->inputBlocked;
+}
 
 QWidget* WidgetOf(IControlPeer& peer) { return dynamic_cast<WidgetHolder&>(peer).Widget(); }
 
@@ -428,5 +530,6 @@ std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, QWidget* parent) {
 std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, QWidget* parent) {
     return std::make_unique<SplitterPeer>(splitter, parent);
 }
+std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, QWidget* parent) { return std::make_unique<MemoPeer>(memo, parent); }
 
 }  // namespace tk::qt

@@ -33,5 +33,12 @@ std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, QWidget* parent
 std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, QWidget* parent);
 std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, QWidget* parent);
 std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, QWidget* parent);
+std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, QWidget* parent);
+
+// Makes the program's windows known to assistive tools as windows.
+void InstallAccessibility();
+
+// Whether input to this widget must be dropped because its window is disabled.
+bool InputBlocked(const QWidget* widget);
 
 }  // namespace tk::qt

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QProcess>
 
 #include <string>
 
@@ -15,6 +16,26 @@ namespace tk::qt {
 
 namespace {
 
+// Drops the input events of disabled windows before any widget of theirs sees them.
+class DisabledWindowFilter : public QObject {
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+                return receiver->isWidgetType() && InputBlocked(static_cast<QWidget*>(receiver));
+            default: return false;
+        }
+    }
+};
+
 class QtWidgetSet : public IWidgetSet {
 public:
     explicit QtWidgetSet(const char* programName) : programName_(programName ? programName : "gryadolet") {
@@ -23,6 +44,8 @@ public:
         application_ = std::make_unique<QApplication>(argc_, argv_);
         // The core decides when the program ends: closing the last window does not.
         QApplication::setQuitOnLastWindowClosed(false);
+        application_->installEventFilter(&disabledWindowFilter_);
+        InstallAccessibility();
     }
 
     std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
@@ -41,11 +64,18 @@ public:
     std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) override {
         return MakeSplitterPeer(splitter, WidgetOf(parent));
     }
+    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& memo, IControlPeer& parent) override {
+        return MakeMemoPeer(memo, WidgetOf(parent));
+    }
+
+    bool OpenUrl(const std::string& url) override {
+        // The desktop's own opener, started with an argument vector and not waited for:
+        // no shell ever reads the address.
+        return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    }
 
     void HandleMessage() override {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        // Objects Qt retires with deleteLater go at the end of each pass, as in its own loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void WakeUp() override {
@@ -83,6 +113,7 @@ private:
     int argc_ = 1;
     char* argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> application_;
+    DisabledWindowFilter disabledWindowFilter_;
 };
 
 }  // namespace
