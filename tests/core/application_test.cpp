@@ -164,6 +164,14 @@ TEST_F(ApplicationTest, ClosingTheMainWindowTerminatesClosingAnotherHides) {
     EXPECT_TRUE(destroyedForms.empty()) << "the main window is destroyed with the application, not at close";
 }
 
+TEST_F(ApplicationTest, AVisibleWindowCannotBeShownModally) {
+    TFirstForm* first = nullptr;
+    Application->CreateForm(first);
+    first->Show();
+    EXPECT_THROW(first->ShowModal(), EInvalidOperation);
+    EXPECT_TRUE(first->Visible());
+}
+
 TEST(ErrorDialogText, AddsAFullStopAndTheTwoChoices) {
     const std::string choices = "\r\rPress OK to ignore and risk data corruption.\rPress Cancel to kill the program.";
     EXPECT_EQ(ErrorDialogText("Division by zero"), "Division by zero." + choices);

@@ -54,6 +54,27 @@ TEST_F(ErrorDialog, EAbortIsIgnoredSilently) {
 
 std::unique_ptr<tk::IWidgetSet> QtWidgetSet() { return tk::qt::CreateWidgetSet("gryadolet"); }
 
+// A handler that fails while the error dialog is up leaves nothing sound to go on
+// with: the program ends at once, with a failure status and without a second dialog.
+TEST(ErrorDialogDeathTest, AnExceptionWhileOneIsReportedEndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            tk::RunProgram(QtWidgetSet, [] {
+                QTimer::singleShot(0, [] {
+                    MakeQuestionButtonThrow([] { throw tk::Exception("first"); });
+                    FrmMain->ListBoxLeft->OnClick = [](tk::TObject*) { throw tk::Exception("second"); };
+                    // Once the first dialog is up, a selection fails as well.
+                    QTimer::singleShot(50, [] { FrmMain->ListBoxLeft->HandleUserSelectionChange(3); });
+                    QTest::mouseClick(tk::qt::WidgetOf(*FrmMain->Button1->Peer()), Qt::LeftButton);
+                });
+                GryadoletMainModule();
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Another exception was raised while an error was being reported");
+}
+
 TEST(ProgramLifetime, ClosingTheCalendarWindowEndsTheProgramWithStatusZero) {
     bool wasVisible = false;
     int status = tk::RunProgram(QtWidgetSet, [&] {

@@ -138,8 +138,8 @@ void TControl::HandleMouseMove(int x, int y, TShiftState shift) {
 
 void TControl::HandleFocusIn() {
     DeliverEvent([&] {
-        if (TForm* form = ParentForm(); form && form != this)
-            form->ControlFocused(static_cast<TWinControl*>(this));
+        auto* container = dynamic_cast<TWinControl*>(this);
+        if (TForm* form = ParentForm(); container && form && form != this) form->ControlFocused(container);
     });
 }
 
@@ -190,6 +190,9 @@ bool TWinControl::LayoutSuspended() const {
     return form && form->Loading();
 }
 
+// A window holds a dozen controls, so laying them out at once on every change costs
+// next to nothing and keeps every control's bounds true whenever anyone reads them.
+// Only while a form description is applied is layout held back, and done once at the end.
 void TWinControl::Realign() {
     if (LayoutSuspended()) return;
     std::vector<AlignItem> items;
