@@ -93,7 +93,9 @@ public:
         for (int i = 0; i < reader.imageCount(); ++i) {
             reader.jumpToImage(i);
             QImage image = reader.read();
-            if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+            // X carries a window's icons in one property of limited size, and the
+            // largest image alone would overflow it, losing them all.
+            if (!image.isNull() && image.width() <= 128) icon.addPixmap(QPixmap::fromImage(image));
         }
         if (!icon.isNull()) QApplication::setWindowIcon(icon);
     }
