@@ -23,7 +23,7 @@ function(embed_resources target)
     endif()
 
     set(files "")
-    set(spec "")
+    set(entry_list "")
     math(EXPR last "${count} - 1")
     foreach(i RANGE 0 ${last} 3)
         math(EXPR name_at "${i} + 1")
@@ -35,13 +35,13 @@ function(embed_resources target)
             message(FATAL_ERROR "embed_resources(${target}): unknown kind ${kind} for ${name}")
         endif()
         list(APPEND files "${file}")
-        string(APPEND spec "${kind}|${name}|${file};")
+        string(APPEND entry_list "${kind}|${name}|${file};")
     endforeach()
 
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
     add_custom_command(
         OUTPUT "${output}"
-        COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" "-DENTRIES=${spec}" -P "${_embed_script}"
+        COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${output}" "-DENTRIES=${entry_list}" -P "${_embed_script}"
         DEPENDS ${files} "${_embed_script}"
         COMMENT "Embedding resources into ${target}"
         VERBATIM)

@@ -7,6 +7,25 @@
 
 namespace tk {
 
+namespace {
+
+// The keys that move within a list or a text: the arrows, Home, End and the Page keys.
+bool IsNavigationKey(TKey key) {
+    switch (key) {
+        case TKey::Left:
+        case TKey::Right:
+        case TKey::Up:
+        case TKey::Down:
+        case TKey::Home:
+        case TKey::End:
+        case TKey::PageUp:
+        case TKey::PageDown: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 // ---- TPanel -----------------------------------------------------------------------
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
@@ -164,19 +183,9 @@ void TMemo::HandleUserTextChange(const std::string& text) {
 }
 
 bool TMemo::WantsKey(TKey key, TShiftState shift) const {
-    switch (key) {
-        case TKey::Tab: return wantTabs_ && !(shift & ssCtrl);
-        case TKey::Enter: return wantReturns_;
-        case TKey::Left:
-        case TKey::Right:
-        case TKey::Up:
-        case TKey::Down:
-        case TKey::Home:
-        case TKey::End:
-        case TKey::PageUp:
-        case TKey::PageDown: return true;
-        default: return false;
-    }
+    if (key == TKey::Tab) return wantTabs_ && !(shift & ssCtrl);
+    if (key == TKey::Enter) return wantReturns_;
+    return IsNavigationKey(key);
 }
 
 void TMemo::SetReadOnly(bool readOnly) {
@@ -226,20 +235,7 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
     };
 }
 
-bool TListBox::WantsKey(TKey key, TShiftState) const {
-    switch (key) {
-        case TKey::Left:
-        case TKey::Right:
-        case TKey::Up:
-        case TKey::Down:
-        case TKey::Home:
-        case TKey::End:
-        case TKey::PageUp:
-        case TKey::PageDown:
-        case TKey::Space: return true;
-        default: return false;
-    }
-}
+bool TListBox::WantsKey(TKey key, TShiftState) const { return IsNavigationKey(key) || key == TKey::Space; }
 
 void TListBox::SetItemIndex(int index) {
     if (index < -1 || index >= items_.Count())
