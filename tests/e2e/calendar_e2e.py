@@ -10,8 +10,13 @@ window back through the AT-SPI tree, the way a user's assistive tools see it:
   * a mouse click on day 15 and the End key, each of which must select a day and
     show that day's advice;
   * a screenshot of the window, kept for the documentation;
+  * the About window, opened with a click on "?": centred over the calendar, with
+    its texts and the keyboard on OK, holding off clicks on the calendar while it
+    is up, and closed once with a click on OK and once with Enter;
   * a close request like the one a window manager sends, after which the program
-    must end by itself with exit status 0.
+    must end by itself with exit status 0;
+  * a second start with options that Qt programs usually take from their command
+    line, none of which may change what the program shows or where.
 
   calendar_e2e.py GRYADOLET --screenshot OUT.png --screenshot-tool X_SCREENSHOT
                   --days forms/frm_main_days.inc
@@ -23,6 +28,7 @@ not set up its environment.
 import argparse
 import ctypes
 import os
+import re
 import shutil
 import signal
 import struct
@@ -38,6 +44,19 @@ DAY_1_BEGINNING = "Очень благоприятный день для пос�
 # Where the form description places the window's client area; without a window
 # manager nothing moves it, so the X window must be exactly there.
 CLIENT_RECT = (322, 117, 716, 432)
+ABOUT_TITLE = "О программе"
+ABOUT_LABELS = ("Грядолет 2011", "1.005 (06.12.2011)")
+MEMO_FIRST_LINE = "1.003 (16.02.2011) - Исправлены небольшие ошибки"
+# The About window is centred on the calendar window, the halves truncated; both
+# are placed by the program alone, so the X window must be exactly there.
+ABOUT_SIZE = (336, 240)
+ABOUT_RECT = (CLIENT_RECT[0] + (CLIENT_RECT[2] - ABOUT_SIZE[0]) // 2,
+              CLIENT_RECT[1] + (CLIENT_RECT[3] - ABOUT_SIZE[1]) // 2, *ABOUT_SIZE)
+# The web site label shows an address without a scheme or a path.
+HOST_NAME = re.compile(r"(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z]{2,}", re.IGNORECASE)
+# Options that QApplication would act on if it saw the command line: a mirrored
+# layout, another style, a style sheet and a platform without any X window.
+TOOLKIT_OPTIONS = ("-reverse", "-style", "windows", "-stylesheet", "/nonexistent.css", "-platform", "offscreen")
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # Set for the copy of this script that runs under its own session bus: the
 # directory the run keeps its sockets and files in.
@@ -282,6 +301,18 @@ class Environment:
         env["QT_QPA_PLATFORM"] = "xcb"
         return env
 
+    def end(self, name):
+        """Ends the processes of that name that are still running, so that a run
+        which stopped half-way does not meet the next one."""
+        for process_name, process in self.processes:
+            if process_name == name and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=3)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
     def kill_all(self):
         # SIGTERM first: the bus launcher ends the bus it started only when it is
         # given the chance.
@@ -315,13 +346,36 @@ def xdotool(*arguments, timeout=REACTION_SECONDS):
     return done.stdout
 
 
+def x_windows(title, only_visible=False):
+    """The X windows with exactly that title; with only_visible, those mapped."""
+    command = ["xdotool", "search", *(["--onlyvisible"] if only_visible else []), "--name", f"^{re.escape(title)}$"]
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=REACTION_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Abort(f"{' '.join(command)} did not finish within {REACTION_SECONDS} s")
+    # xdotool says "none found" with status 1.
+    if done.returncode not in (0, 1):
+        raise Abort(f"{' '.join(command)} failed: {done.stderr.strip()}")
+    return [int(word) for word in done.stdout.split()]
+
+
+def x_geometry(window):
+    geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", str(window)).split())
+    return tuple(int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def x_focus():
+    return int(xdotool("getwindowfocus").strip())
+
+
 def poll(read, expected, timeout=REACTION_SECONDS):
-    """Reads until the value is the expected one or the time is up; returns the
-    last value read, so that a failure can say what was there instead."""
+    """Reads until the value is the expected one, or one the expected function
+    accepts, or the time is up; returns the last value read, so that a failure can
+    say what was there instead."""
     deadline = time.monotonic() + timeout
     while True:
         value = read()
-        if value == expected or time.monotonic() > deadline:
+        if (expected(value) if callable(expected) else value == expected) or time.monotonic() > deadline:
             return value
         time.sleep(0.05)
 
@@ -357,32 +411,70 @@ def inside(inner, outer):
             and inner[1] + inner[3] <= outer[1] + outer[3])
 
 
+def click(accessible, what, within=None):
+    """Clicks the middle of the object with the real mouse, after making sure that
+    the point is on the screen and, if given, inside the rectangle around it."""
+    box = extents(accessible)
+    x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+    require(box[2] > 0 and box[3] > 0 and (within is None or inside((x, y, 1, 1), within)),
+            f"{what} is visible, so that it can be clicked", f"at {box}, inside {within}")
+    xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+
+def the_one(everything, what, matches, where="the window"):
+    found = [item for item in everything if matches(item)]
+    require(len(found) == 1, f"{where} has one {what}", [(item.getRoleName(), short(item.name)) for item in found])
+    return found[0]
+
+
 def short(text, length=60):
     return text if len(text) <= length else text[:length] + "…"
 
 
-def take_screenshot(tool, path, rect):
+def take_screenshot(tool, path, rect, announce=True):
     """Saves the rectangle of the screen to path; returns the image's size and how
-    many colours it has, as the tool reports them."""
+    many colours it has, as the tool reports them. Unless announced, only a failure
+    is reported."""
     try:
         shot = subprocess.run([tool, path, *map(str, rect)], capture_output=True, text=True, timeout=15)
     except (OSError, subprocess.TimeoutExpired) as error:
         raise Abort(f"the screenshot tool did not run: {error}")
-    require(shot.returncode == 0, f"the screenshot tool saves {path}", shot.stderr.strip())
+    if announce or shot.returncode != 0:
+        require(shot.returncode == 0, f"the screenshot tool saves {path}", shot.stderr.strip())
     words = shot.stdout.split()  # "size WxH colours N"
     return tuple(int(part) for part in words[1].split("x")), int(words[3])
 
 
-def run_checks(arguments, environment, days):
-    # Imported only now: the library finds its bus when first used, and that must
-    # be the private one.
+def settled_picture(tool, path, rect):
+    """The PNG of the rectangle once the screen has stopped changing: two shots in a
+    row alike, so that a window still being painted is not taken for its look. The
+    tool encodes the same pixels into the same bytes."""
+    # The pointer is put where it lights up nothing, so that no hover effect shows.
+    xdotool("mousemove", "--sync", "0", "0")
+    previous = None
+    deadline = time.monotonic() + REACTION_SECONDS
+    while True:
+        take_screenshot(tool, path, rect, announce=False)
+        with open(path, "rb") as picture:
+            current = picture.read()
+        if current == previous or time.monotonic() > deadline:
+            return current
+        previous = current
+        time.sleep(0.2)
+
+
+def launch(arguments, environment, options=(), stderr=None):
+    """Starts the program with the given command-line options and waits for its
+    window; returns the process, its X window, where the window is and the
+    program's accessible application."""
+    # Imported only now, here and in the checks: the library finds its bus when
+    # first used, and that must be the private one.
     import pyatspi
 
-    environment.start_x_server()
-    environment.start_accessibility_bus()
-    program = environment.start("gryadolet", [arguments.program], env=environment.program_environment())
+    started = f" (started with {' '.join(options)})" if options else ""
+    program = environment.start("gryadolet", [arguments.program, *options],
+                                env=environment.program_environment(), stderr=stderr)
 
-    # ---- The window appears and gets the keyboard -------------------------------
     # The search waits for the window; the program is watched meanwhile, so that a
     # crash at start is reported as one at once.
     search = environment.start("xdotool search", ["xdotool", "search", "--sync", "--name", f"^{TITLE}$"],
@@ -390,19 +482,17 @@ def run_checks(arguments, environment, days):
     deadline = time.monotonic() + 15
     while search.poll() is None and program.poll() is None and time.monotonic() < deadline:
         time.sleep(0.05)
-    require(program.poll() is None, "the program starts and stays running", f"exit status {program.returncode}")
-    require(search.poll() == 0, f"a window titled {TITLE!r} appears within 15 s", "none")
+    require(program.poll() is None, f"the program starts and stays running{started}", f"exit status {program.returncode}")
+    require(search.poll() == 0, f"a window titled {TITLE!r} appears on the X display within 15 s{started}", "none")
     found = search.stdout.read().split()
     require(len(found) == 1, f"exactly one X window is titled {TITLE!r}", found)
     window = int(found[0])
     # Without a window manager nobody hands out the focus; windowactivate needs
     # one, windowfocus sets the X input focus directly.
     xdotool("windowfocus", "--sync", str(window))
-    geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", str(window)).split())
-    rect = tuple(int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
-    check(rect == CLIENT_RECT, f"the window opens at {CLIENT_RECT[:2]} with size {CLIENT_RECT[2:]}", rect)
+    rect = x_geometry(window)
+    check(rect == CLIENT_RECT, f"the window opens at {CLIENT_RECT[:2]} with size {CLIENT_RECT[2:]}{started}", rect)
 
-    # ---- The accessibility tree as the program opens ----------------------------
     desktop = pyatspi.Registry.getDesktop(0)
     application = None
     deadline = time.monotonic() + 10
@@ -411,21 +501,41 @@ def run_checks(arguments, environment, days):
         time.sleep(0.1)
     require(application is not None, "the program registers with the accessibility bus",
             [app.name for app in desktop if app is not None])
+    return program, window, rect, application
+
+
+def main_frame(application):
+    import pyatspi
+
     tops = [child for child in application if child is not None and child.name == TITLE]
     require(len(tops) == 1, f"the application has one top-level object titled {TITLE!r}",
             [(child.getRoleName(), child.name) for child in application if child is not None])
-    top = tops[0]
-    check(top.getRole() == pyatspi.ROLE_FRAME, "the main window is exposed as a frame", top.getRoleName())
+    check(tops[0].getRole() == pyatspi.ROLE_FRAME, "the main window is exposed as a frame", tops[0].getRoleName())
+    return tops[0]
 
+
+def close_program(environment, program, window):
+    send_close_request(environment.display, window)
+    try:
+        status = program.wait(timeout=REACTION_SECONDS)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status is not None, f"the program ends within {REACTION_SECONDS} s of the close request", "still running")
+    if status is not None:
+        check(status == 0, "the program exits with status 0", status)
+
+
+def check_calendar(arguments, environment, days, seen_before):
+    """The calendar window and the About window, driven as a user would; leaves in
+    seen_before what the window looked like when it opened."""
+    import pyatspi
+
+    program, window, rect, application = launch(arguments, environment)
+
+    # ---- The accessibility tree as the program opens ----------------------------
+    top = main_frame(application)
     everything = list(descendants(top))
-
-    def the_one(what, matches):
-        found = [item for item in everything if matches(item)]
-        require(len(found) == 1, f"the window has one {what}",
-                [(item.getRoleName(), short(item.name)) for item in found])
-        return found[0]
-
-    day_list = the_one("list", lambda item: item.getRole() == pyatspi.ROLE_LIST)
+    day_list = the_one(everything, "list", lambda item: item.getRole() == pyatspi.ROLE_LIST)
     rows = [row for row in day_list if row is not None]
 
     def selected_rows():
@@ -436,26 +546,26 @@ def run_checks(arguments, environment, days):
     require(len(rows) == 31, "the list has 31 rows", len(rows))
     check(selected_rows() == [], "no row is selected at first", selected_rows())
 
-    label = the_one("label", lambda item: item.getRole() == pyatspi.ROLE_LABEL)
+    label = the_one(everything, "label", lambda item: item.getRole() == pyatspi.ROLE_LABEL)
     check(days[0].startswith(DAY_1_BEGINNING), f"day 1's text begins {DAY_1_BEGINNING!r}", days[0])
     check(label.name == days[0], "the label shows day 1's text at first", label.name)
 
-    month = the_one("header 'Декабрь 2011'", lambda item: item.name == "Декабрь 2011")
-    description = the_one("header 'Описание'", lambda item: item.name == "Описание")
-    button = the_one("push button '?'", lambda item: item.getRole() == pyatspi.ROLE_PUSH_BUTTON and item.name == "?")
+    month = the_one(everything, "header 'Декабрь 2011'", lambda item: item.name == "Декабрь 2011")
+    description = the_one(everything, "header 'Описание'", lambda item: item.name == "Описание")
+    button = the_one(everything, "push button '?'",
+                     lambda item: item.getRole() == pyatspi.ROLE_PUSH_BUTTON and item.name == "?")
     place = {name: extents(item) for name, item in
              (("list", day_list), ("label", label), ("month", month), ("description", description), ("?", button))}
     check(above(place["month"], place["list"]) and above(place["description"], place["label"])
           and place["list"][0] + place["list"][2] <= place["label"][0] and inside(place["?"], place["description"]),
           "the list is on the left under 'Декабрь 2011', the label on the right under 'Описание', "
           "and '?' is in the 'Описание' header", place)
+    # The second start compares itself with this picture of the untouched window.
+    seen_before["picture"] = settled_picture(arguments.screenshot_tool,
+                                             os.path.join(environment.runtime_dir, "opened.png"), rect)
 
     # ---- A click on day 15 -------------------------------------------------------
-    box = extents(rows[14])
-    x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
-    require(box[2] > 0 and box[3] > 0 and inside((x, y, 1, 1), place["list"]),
-            "row 15 is visible inside the list, so that it can be clicked", f"row {box}, list {place['list']}")
-    xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    click(rows[14], "row 15", within=place["list"])
     seen = poll(selected_rows, ["15"])
     check(seen == ["15"], "a click on row 15 selects it alone", seen)
     seen = poll(lambda: fresh(label).name, days[14])
@@ -480,15 +590,159 @@ def run_checks(arguments, environment, days):
                                  place["label"])
     check(colours >= 8, "the label's text is drawn on the screen", f"{colours} colour(s) in the label's area")
 
+    # ---- The Home key ----------------------------------------------------------------
+    # Home also brings the top of the list back into view, where the clicks below go.
+    xdotool("key", "Home")
+    seen = poll(selected_rows, ["1"])
+    check(seen == ["1"], "Home selects row 1 alone", seen)
+    seen = poll(lambda: fresh(label).name, days[0])
+    check(seen == days[0], "after Home the label shows day 1's text", seen)
+
+    # ---- The About window ------------------------------------------------------------
+    # Its pixels are not looked at: Xvfb leaves a window that lies wholly over
+    # another window of the same program undrawn, whatever the program does. The
+    # tree and the X server say all that is checked here.
+    def about_frames():
+        return [child for child in fresh(application) if child is not None and child.name == ABOUT_TITLE]
+
+    def about_showing():
+        return [fresh(frame).getState().contains(pyatspi.STATE_SHOWING) for frame in about_frames()]
+
+    def open_about(how):
+        click(button, "the '?' button", within=place["description"])
+        shown = poll(about_showing, [True])
+        require(shown == [True], f"{how} opens one About window titled {ABOUT_TITLE!r}, showing", shown)
+        mapped = poll(lambda: x_windows(ABOUT_TITLE, only_visible=True), lambda found: len(found) == 1)
+        require(len(mapped) == 1, "the About window is mapped on the X display as one window", mapped)
+        about = about_frames()[0]
+        ok = the_one(list(descendants(about)), "push button 'OK'",
+                     lambda item: item.getRole() == pyatspi.ROLE_PUSH_BUTTON and item.name == "OK",
+                     where="the About window")
+        # Enter goes wherever the X input focus is, and on to the focused control.
+        focus = poll(x_focus, mapped[0])
+        check(focus == mapped[0], "the About window has the X input focus", f"window {focus}, not {mapped[0]}")
+        focused = poll(lambda: fresh(ok).getState().contains(pyatspi.STATE_FOCUSED), True)
+        check(focused, "the About window's OK button has the keyboard focus",
+              [(item.getRoleName(), short(item.name)) for item in descendants(about)
+               if item.getState().contains(pyatspi.STATE_FOCUSED)])
+        return about, mapped[0], ok
+
+    def check_about_closed(how):
+        shown = poll(about_showing, lambda showing: True not in showing)
+        closed = check(True not in shown, f"{how} the About window is no longer showing", shown)
+        mapped = poll(lambda: x_windows(ABOUT_TITLE, only_visible=True), [])
+        closed &= check(mapped == [], f"{how} the About window is unmapped from the X display", mapped)
+        if not closed:
+            # A window left open keeps the calendar from being tried any further.
+            raise Abort("the About window stays open", recorded=True)
+        focus = poll(x_focus, window)
+        check(focus == window, f"{how} the calendar window has the X input focus again",
+              f"window {focus}, not {window}")
+
+    about, about_window, ok = open_about("a click on '?'")
+    check(extents(about) == ABOUT_RECT and x_geometry(about_window) == ABOUT_RECT,
+          f"the About window opens centred over the calendar, at {ABOUT_RECT[:2]} with size {ABOUT_RECT[2:]}",
+          f"tree {extents(about)}, X {x_geometry(about_window)}")
+    parts = list(descendants(about))
+    labels = [item.name for item in parts if item.getRole() == pyatspi.ROLE_LABEL]
+    check(all(text in labels for text in ABOUT_LABELS), f"the About window has the labels {ABOUT_LABELS}", labels)
+    hosts = [text for text in labels if HOST_NAME.fullmatch(text)]
+    # The address is not clicked: that would start a browser.
+    check(len(hosts) == 1, "one label of the About window shows the web site as a bare host name", labels)
+    memo = the_one(parts, "text, the memo", lambda item: item.getRole() == pyatspi.ROLE_TEXT, where="the About window")
+    check(memo.getState().contains(pyatspi.STATE_EDITABLE), "the memo is an editable text",
+          [pyatspi.stateToString(state) for state in memo.getState().getStates()])
+    first_line = memo.queryText().getText(0, -1).split("\n")[0]
+    check(first_line == MEMO_FIRST_LINE, f"the memo's first line is {MEMO_FIRST_LINE!r}", first_line)
+
+    # The X server and then the program take input in the order it is given, so
+    # by the time the click on OK has closed the window, the click on row 5 has
+    # been dealt with as well: if it got through, the selection shows it by then.
+    before = (selected_rows(), fresh(label).name)
+    click(rows[4], "row 5", within=place["list"])
+    click(ok, "the About window's OK button", within=extents(about))
+    check_about_closed("after a click on OK")
+    after = (selected_rows(), fresh(label).name)
+    check(after == before, "a click on row 5 while the About window is up changes neither the selection nor the label",
+          f"selected {after[0]} instead of {before[0]}, label {short(after[1])!r}")
+
+    click(rows[4], "row 5", within=place["list"])
+    seen = poll(selected_rows, ["5"])
+    check(seen == ["5"], "after the About window closed, a click on row 5 selects it alone", seen)
+    seen = poll(lambda: fresh(label).name, days[4])
+    check(seen == days[4], "after the About window closed, the label shows day 5's text", seen)
+
+    open_about("a second click on '?'")
+    xdotool("key", "Return")
+    check_about_closed("after Enter")
+
     # ---- Closing -------------------------------------------------------------------
-    send_close_request(environment.display, window)
-    try:
-        status = program.wait(timeout=REACTION_SECONDS)
-    except subprocess.TimeoutExpired:
-        status = None
-    check(status is not None, f"the program ends within {REACTION_SECONDS} s of the close request", "still running")
-    if status is not None:
-        check(status == 0, "the program exits with status 0", status)
+    close_program(environment, program, window)
+
+
+def check_options(arguments, environment, seen_before):
+    """A start with toolkit options on the command line, which must change nothing."""
+    import pyatspi
+
+    # What the program writes is read afterwards, to see whether Qt acted on an
+    # option that leaves nothing else to see.
+    stderr_path = os.path.join(environment.runtime_dir, "options.stderr")
+    with open(stderr_path, "w") as stderr:
+        program, window, rect, application = launch(arguments, environment, TOOLKIT_OPTIONS, stderr=stderr)
+    everything = list(descendants(main_frame(application)))
+    day_list = the_one(everything, "list", lambda item: item.getRole() == pyatspi.ROLE_LIST)
+    label = the_one(everything, "label", lambda item: item.getRole() == pyatspi.ROLE_LABEL)
+    rows = [row for row in day_list if row is not None]
+    require(len(rows) == 31, "the list has 31 rows", len(rows))
+    # The toolkit places the panels itself, so a mirrored layout shows first in
+    # the list, whose scroll bar moves to its left and its rows to the right.
+    box, row = extents(day_list), extents(rows[0])
+    left_gap, right_gap = row[0] - box[0], box[0] + box[2] - (row[0] + row[2])
+    check(box[0] + box[2] <= extents(label)[0] and left_gap < right_gap,
+          "the list is left of the label and its scroll bar on its right: -reverse mirrored nothing",
+          f"list {box}, row 1 {row}, label {extents(label)}")
+    if "picture" in seen_before:
+        picture = settled_picture(arguments.screenshot_tool, os.path.join(environment.runtime_dir, "options.png"),
+                                  rect)
+        same = picture == seen_before["picture"]
+        if not same:
+            # Both pictures are kept beside the screenshot, so that the difference
+            # can be looked at after the run directory is gone.
+            for name in ("opened.png", "options.png"):
+                shutil.copy(os.path.join(environment.runtime_dir, name),
+                            os.path.join(os.path.dirname(os.path.abspath(arguments.screenshot)), f"e2e-{name}"))
+        check(same, "the window looks as it does without the options (no other style, no mirroring)",
+              "the pictures differ; see e2e-opened.png and e2e-options.png beside the screenshot")
+    else:
+        print("the first start left no picture of its window, so the look is not compared")
+    close_program(environment, program, window)
+    with open(stderr_path) as stderr:
+        output = stderr.read()
+    if output:
+        print(f"the program wrote: {output.rstrip()}")
+    check("nonexistent.css" not in output, "the program does not try to load the style sheet named on its command line",
+          short(output, 200))
+
+
+def run_checks(arguments, environment, days):
+    environment.start_x_server()
+    environment.start_accessibility_bus()
+    seen_before = {}
+    phases = (("the calendar", lambda: check_calendar(arguments, environment, days, seen_before)),
+              ("the start with toolkit options", lambda: check_options(arguments, environment, seen_before)))
+    for name, phase in phases:
+        print(f"---- {name}")
+        try:
+            phase()
+        except Abort as error:
+            if not error.recorded:
+                failures.append(str(error))
+                print(f"FAILED: {error}")
+            print(f"the remaining checks of {name} were skipped")
+        finally:
+            # A phase that stopped half-way leaves its program running; the next
+            # one must find its own window alone.
+            environment.end("gryadolet")
 
 
 def run_in_private_session():
@@ -568,11 +822,6 @@ def main():
     except SetupError as error:
         print(f"SETUP FAILED: {error}")
         return 2
-    except Abort as error:
-        if not error.recorded:
-            failures.append(str(error))
-            print(f"FAILED: {error}")
-        print("the remaining checks were skipped")
     except Exception:
         # The program vanishing in the middle of a check, for one, shows up as an
         # error of the accessibility library rather than as a failed check.

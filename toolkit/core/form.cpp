@@ -115,7 +115,8 @@ TModalResult TForm::ShowModal() {
     modal_ = true;
     modalResult_ = mrNone;
     if (position_ == TPosition::poMainFormCenter) CenterOnMainForm();
-    if (peer) peer->SetModal(true);
+    TForm* main = Application->MainForm();
+    if (peer) peer->SetModal(true, main && main != this ? static_cast<IFormPeer*>(main->Peer()) : nullptr);
     Show();
 
     while (modalResult_ == mrNone && !Application->Terminated()) Application->HandleMessage();
@@ -126,7 +127,7 @@ TModalResult TForm::ShowModal() {
     bool wasActive = Application->ActiveForm() == this;
     Hide();
     modal_ = false;
-    if (peer) peer->SetModal(false);
+    if (peer) peer->SetModal(false, nullptr);
     if (wasActive && previouslyActive && previouslyActive->Visible()) previouslyActive->Show();
     return result;
 }

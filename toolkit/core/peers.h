@@ -40,9 +40,9 @@ class IFormPeer : public IControlPeer {
 public:
     // Raises the window above the others and makes it the active window.
     virtual void BringToFrontAndActivate() = 0;
-    // Tells the window manager that the window is shown modally (set while hidden), so
-    // that it keeps the window above the program's others.
-    virtual void SetModal(bool modal) = 0;
+    // Tells the window manager that the window is shown modally over `owner` (set while
+    // hidden), so that it keeps the window above it and out of the task bar.
+    virtual void SetModal(bool modal, IFormPeer* owner) = 0;
 };
 
 enum class TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };

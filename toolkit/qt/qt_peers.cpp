@@ -210,7 +210,26 @@ public:
         widget_->raise();
         widget_->activateWindow();
     }
-    void SetModal(bool modal) override { widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal); }
+    void SetModal(bool modal, IFormPeer* owner) override {
+        // While shown modally the window is its owner's dialog, so that the window
+        // manager keeps it above the owner and out of the task bar; it keeps the title
+        // bar buttons of an ordinary window. Qt takes the owner from the parent widget,
+        // which is dropped again on closing, so that the owner never destroys this
+        // peer's widget.
+        QRect geometry = widget_->geometry();
+        QWidget* parent = modal && owner ? WidgetOf(*owner) : nullptr;
+        Qt::WindowFlags flags = Qt::Window;
+        if (parent)
+            flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                    Qt::WindowCloseButtonHint;
+        if (widget_->parentWidget() != parent) {
+            widget_->applyingGeometry = true;
+            widget_->setParent(parent, flags);
+            widget_->setGeometry(geometry);
+            widget_->applyingGeometry = false;
+        }
+        widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    }
     void SetEnabled(bool enabled) override { widget_->inputBlocked = !enabled; }
 
     void SetBounds(const TRect& bounds) override {
