@@ -100,6 +100,17 @@ void TApplication::HandleMessage() {
     if (IWidgetSet* widgetSet = CurrentWidgetSet()) widgetSet->HandleMessage();
 }
 
+void TApplication::HandleQuitRequest() {
+    DeliverEvent([&] {
+        for (TForm* form : Forms())
+            if (form->Modal()) form->Close();
+        if (mainForm_)
+            mainForm_->Close();
+        else
+            Terminate();
+    });
+}
+
 void TApplication::Terminate() {
     terminated_ = true;
     if (IWidgetSet* widgetSet = CurrentWidgetSet()) widgetSet->WakeUp();

@@ -67,6 +67,11 @@ public:
     // One pass of the event loop.
     void HandleMessage();
 
+    // Input from the widget set: the desktop asks the program to end (a termination
+    // signal, the session ending). Windows shown modally are closed, then the main
+    // window, as if the user had closed each.
+    void HandleQuitRequest();
+
     // Reports an exception that escaped an event handler. EAbort is ignored; any other
     // exception shows the error dialog, whose Cancel ends the program.
     void HandleException(std::exception_ptr exception);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qt/qt_peers.h"
+#include "qt/qt_quit_signals.h"
 
 namespace tk::qt {
 
@@ -46,6 +47,7 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         application_->installEventFilter(&disabledWindowFilter_);
         InstallAccessibility();
+        quitSignals_ = std::make_unique<QuitSignalWatcher>();
     }
 
     std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
@@ -116,6 +118,7 @@ private:
     char* argv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> application_;
     DisabledWindowFilter disabledWindowFilter_;
+    std::unique_ptr<QuitSignalWatcher> quitSignals_;
 };
 
 }  // namespace

@@ -1,0 +1,168 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/main_module.h"
+#include "forms/frm_about.h"
+#include "program_fixture.h"
+#include "qt/qt_widget_set.h"
+
+namespace {
+
+QWidget* NativeOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Peer()); }
+
+std::unique_ptr<tk::IWidgetSet> QtWidgetSet() { return tk::qt::CreateWidgetSet("gryadolet"); }
+
+// Runs the real program until it ends, with `script` started from its event loop, and
+// records the order in which its two windows' native widgets went.
+int RunProgramWith(const std::function<void()>& script, std::vector<std::string>* destroyed = nullptr) {
+    return tk::RunProgram(QtWidgetSet, [&] {
+        QTimer::singleShot(0, [&] {
+            if (destroyed) {
+                QObject::connect(NativeOf(FrmMain), &QObject::destroyed, [destroyed] { destroyed->push_back("FrmMain"); });
+                QObject::connect(NativeOf(FrmAbout), &QObject::destroyed,
+                                 [destroyed] { destroyed->push_back("FrmAbout"); });
+            }
+            script();
+        });
+        GryadoletMainModule();
+    });
+}
+
+// Clicks "?" and runs `whileOpen` from the About window's modal loop once it is shown.
+void OpenAboutThen(const std::function<void()>& whileOpen) {
+    auto* poller = new QTimer;
+    QObject::connect(poller, &QTimer::timeout, [poller, whileOpen] {
+        if (!FrmAbout->Modal() || !NativeOf(FrmAbout)->isVisible()) return;
+        poller->deleteLater();
+        poller->stop();
+        whileOpen();
+    });
+    poller->start(5);
+    QTest::mouseClick(NativeOf(FrmMain->Button1), Qt::LeftButton);
+}
+
+TEST(TerminationSignals, EndTheProgramCleanlyAsAClosedCalendarWould) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        std::vector<std::string> destroyed;
+        int status = RunProgramWith([signal] { std::raise(signal); }, &destroyed);
+        EXPECT_EQ(status, 0) << "signal " << signal;
+        EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"})) << "signal " << signal;
+    }
+}
+
+TEST(TerminationSignals, EndTheProgramWhileTheAboutWindowIsOpen) {
+    bool wasOpen = false;
+    std::vector<std::string> destroyed;
+    int status = RunProgramWith(
+        [&] {
+            OpenAboutThen([&] {
+                wasOpen = true;
+                std::raise(SIGTERM);
+            });
+        },
+        &destroyed);
+    EXPECT_TRUE(wasOpen);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
+}
+
+// An exception from each of the program's handlers reaches the error dialog; after OK
+// both windows still work. Each handler is made to fail after doing its own work.
+class HandlerExceptions : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        tk::Application->CreateForm(FrmAbout);
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        FrmAbout = nullptr;
+    }
+
+    static void FailAfter(tk::TNotifyEvent& event, const char* what) {
+        tk::TNotifyEvent original = event;
+        event = [original, what](tk::TObject* sender) {
+            original(sender);
+            throw tk::Exception(what);
+        };
+    }
+
+    // Both windows take input again: a day can be chosen and the About window opens and
+    // closes.
+    void ExpectBothWindowsUsable() {
+        ClickRow(6);
+        EXPECT_EQ(ShownText().toStdString(), DayText(6));
+        bool opened = false;
+        OpenAboutThen([&] {
+            opened = true;
+            QTest::mouseClick(NativeOf(FrmAbout->Button1), Qt::LeftButton);
+        });
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(NativeOf(FrmAbout)->isVisible());
+        EXPECT_FALSE(tk::Application->Terminated());
+    }
+};
+
+TEST_F(HandlerExceptions, FromTheDayList) {
+    FailAfter(FrmMain->ListBoxLeft->OnClick, "list failed");
+    DialogAnswerer answerer(QMessageBox::Ok);
+    ClickRow(3);
+    ASSERT_TRUE(answerer.Seen());
+    EXPECT_TRUE(answerer.text.startsWith("list failed."));
+    EXPECT_EQ(ShownText().toStdString(), DayText(3)) << "the handler's own work was done";
+    FrmMain->ListBoxLeft->OnClick = [](tk::TObject* sender) { FrmMain->ListBoxLeftClick(sender); };
+    ExpectBothWindowsUsable();
+}
+
+TEST_F(HandlerExceptions, FromTheQuestionButtonAfterTheAboutWindowClosed) {
+    FailAfter(FrmMain->Button1->OnClick, "about failed");
+    DialogAnswerer answerer(QMessageBox::Ok);
+    OpenAboutThen([] { QTest::mouseClick(NativeOf(FrmAbout->Button1), Qt::LeftButton); });
+    ASSERT_TRUE(answerer.Seen());
+    EXPECT_TRUE(answerer.text.startsWith("about failed."));
+    FrmMain->Button1->OnClick = [](tk::TObject* sender) { FrmMain->Button1Click(sender); };
+    ExpectBothWindowsUsable();
+}
+
+TEST_F(HandlerExceptions, FromTheAboutWindowsButtonAndAddress) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile opener(bin.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 0\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+
+    FailAfter(FrmAbout->Label3->OnClick, "address failed");
+    FailAfter(FrmAbout->Button1->OnClick, "ok failed");
+    std::vector<QString> texts;
+    OpenAboutThen([&] {
+        DialogAnswerer address(QMessageBox::Ok);
+        QTest::mouseClick(NativeOf(FrmAbout->Label3), Qt::LeftButton, {}, QPoint(3, 3));
+        texts.push_back(address.text);
+        EXPECT_TRUE(NativeOf(FrmAbout)->isVisible()) << "the About window stays open after OK in the dialog";
+        DialogAnswerer ok(QMessageBox::Ok);
+        QTest::mouseClick(NativeOf(FrmAbout->Button1), Qt::LeftButton);
+        texts.push_back(ok.text);
+    });
+    qputenv("PATH", path);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0].startsWith("address failed.")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith("ok failed.")) << texts[1].toStdString();
+    EXPECT_FALSE(NativeOf(FrmAbout)->isVisible()) << "the OK button's own work, closing, was done";
+    FrmAbout->Button1->OnClick = [](tk::TObject* sender) { FrmAbout->Button1Click(sender); };
+    ExpectBothWindowsUsable();
+}
+
+}  // namespace
