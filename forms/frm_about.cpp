@@ -5,7 +5,7 @@
 
 TFrmAbout* FrmAbout = nullptr;
 
-const tk::TFormClass* TFrmAbout::FormClass() const {
+const tk::TFormClass& TFrmAbout::Class() {
     static const tk::TFormClass info = tk::TFormClass("TFrmAbout")
                                            .Field("Button1", &TFrmAbout::Button1)
                                            .Field("Label1", &TFrmAbout::Label1)
@@ -14,7 +14,7 @@ const tk::TFormClass* TFrmAbout::FormClass() const {
                                            .Field("Memo1", &TFrmAbout::Memo1)
                                            .Handler("Button1Click", &TFrmAbout::Button1Click)
                                            .Handler("Label3Click", &TFrmAbout::Label3Click);
-    return &info;
+    return info;
 }
 
 void TFrmAbout::Button1Click(tk::TObject*) { Close(); }

@@ -8,7 +8,9 @@
 class TFrmAbout : public tk::TForm {
 public:
     explicit TFrmAbout(tk::TComponent* owner) : TForm(owner) {}
-    const tk::TFormClass* FormClass() const override;
+    const tk::TFormClass* FormClass() const override { return &Class(); }
+    // The class's published controls and handlers, for the form-description reader.
+    static const tk::TFormClass& Class();
 
     // Published controls, bound by name when the form description is applied.
     tk::TButton* Button1 = nullptr;

@@ -13,7 +13,7 @@ static_assert(sizeof(kDayTexts) / sizeof(kDayTexts[0]) == 31, "one text for ever
 
 }  // namespace
 
-const tk::TFormClass* TFrmMain::FormClass() const {
+const tk::TFormClass& TFrmMain::Class() {
     static const tk::TFormClass info = tk::TFormClass("TFrmMain")
                                            .Field("Button1", &TFrmMain::Button1)
                                            .Field("LblContent", &TFrmMain::LblContent)
@@ -28,7 +28,7 @@ const tk::TFormClass* TFrmMain::FormClass() const {
                                            .Handler("Button1Click", &TFrmMain::Button1Click)
                                            .Handler("FormCreate", &TFrmMain::FormCreate)
                                            .Handler("ListBoxLeftClick", &TFrmMain::ListBoxLeftClick);
-    return &info;
+    return info;
 }
 
 void TFrmMain::FormCreate(tk::TObject*) {

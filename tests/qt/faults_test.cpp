@@ -165,4 +165,53 @@ TEST_F(HandlerExceptions, FromTheAboutWindowsButtonAndAddress) {
     ExpectBothWindowsUsable();
 }
 
+// The calendar window whose creation handler fails after doing its work: a derived
+// class takes the handler over by name, and its description is the calendar's own.
+class TFailingFrmMain : public TFrmMain {
+public:
+    using TFrmMain::TFrmMain;
+    const tk::TFormClass* FormClass() const override {
+        static const tk::TFormClass info =
+            tk::TFormClass("TFailingFrmMain", &TFrmMain::Class()).Handler("FormCreate", &TFailingFrmMain::FailingCreate);
+        return &info;
+    }
+    void FailingCreate(tk::TObject* sender) {
+        FormCreate(sender);
+        throw tk::Exception("creation failed");
+    }
+};
+
+TEST(CreationHandlerException, IsReportedAndStartUpGoesOnWithBothWindows) {
+    std::unique_ptr<DialogAnswerer> answerer;
+    bool calendarWorked = false;
+    bool aboutCreated = false;
+    int status = tk::RunProgram(QtWidgetSet, [&] {
+        answerer = std::make_unique<DialogAnswerer>(QMessageBox::Ok);
+        tk::RequireDerivedFormResource = true;
+        tk::Application->Initialize();
+        TFailingFrmMain* failing = nullptr;
+        tk::Application->CreateForm(failing);
+        FrmMain = failing;
+        tk::Application->CreateForm(FrmAbout);
+        aboutCreated = FrmAbout != nullptr;
+        QTimer::singleShot(0, [&] {
+            FrmMain->ListBoxLeft->HandleUserSelectionChange(4);
+            calendarWorked = NativeOf(FrmMain)->isVisible() && FrmMain->ListBoxLeft->Items().Count() == 31 &&
+                             FrmMain->LblContent->Caption() == DayText(4);
+            QWidget* window = NativeOf(FrmMain);
+            window->close();
+        });
+        tk::Application->Run();
+    });
+    tk::RequireDerivedFormResource = false;
+    FrmMain = nullptr;
+    FrmAbout = nullptr;
+    ASSERT_TRUE(answerer->Seen());
+    EXPECT_TRUE(answerer->text.startsWith("creation failed.")) << answerer->text.toStdString();
+    EXPECT_TRUE(aboutCreated) << "start-up went on after OK";
+    EXPECT_TRUE(calendarWorked) << "the calendar window was completed and works";
+    EXPECT_EQ(status, 0);
+    answerer.reset();
+}
+
 }  // namespace

@@ -12,7 +12,11 @@ namespace {
 class DescriptionApplier {
 public:
     DescriptionApplier(TForm& form, const TFormClass& formClass, const std::string& resource)
-        : form_(form), formClass_(formClass), resource_(resource), read_(resource, form, formClass) {}
+        : form_(form),
+          formClass_(formClass),
+          objectClass_(form.FormClass() ? *form.FormClass() : formClass),
+          resource_(resource),
+          read_(resource, form, objectClass_) {}
 
     void Apply(const DescriptionObject& root) {
         if (root.ClassName != formClass_.Name())
@@ -59,7 +63,7 @@ private:
         control->SetParent(&parent);
         ApplyProperties(*control, *cls, object);
 
-        if (const TFormClass::PublishedField* field = formClass_.FindField(object.Name)) {
+        if (const TFormClass::PublishedField* field = objectClass_.FindField(object.Name)) {
             if (!field->Bind(form_, control))
                 Fail(object, formClass_.Name() + "." + field->Name + " is a " + field->TypeName + ", not a " +
                                  object.ClassName);
@@ -73,7 +77,11 @@ private:
     }
 
     TForm& form_;
+    // The class whose description this is, and the window's own class, which may derive
+    // from it: handlers and controls are looked up by name in the window's own class
+    // first, so that a derived class can take over an ancestor's handler.
     const TFormClass& formClass_;
+    const TFormClass& objectClass_;
     const std::string& resource_;
     ValueReader read_;
     std::set<std::string> names_;

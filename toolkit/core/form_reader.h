@@ -59,8 +59,9 @@ struct DescriptionObject {
 // line and column (columns count characters, from 1).
 DescriptionObject ParseFormDescription(std::string_view text, const std::string& resource);
 
-// Reads a description and applies it to `form`, whose class is `formClass`: creates the
-// controls, sets every property, binds the published fields and handlers. Anything it
+// Reads a description and applies it to `form`, of class `formClass` or of a class
+// derived from it: creates the controls, sets every property, binds the published
+// fields and handlers (looked up in the form's own class first). Anything it
 // does not know (class, property, value, handler, a published control missing from the
 // description) raises EFormDescriptionError.
 void ApplyFormDescription(TForm& form, const TFormClass& formClass, const std::string& resource,
