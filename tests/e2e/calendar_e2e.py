@@ -552,8 +552,9 @@ def check_calendar(arguments, environment, days, seen_before):
 
     month = the_one(everything, "header 'Декабрь 2011'", lambda item: item.name == "Декабрь 2011")
     description = the_one(everything, "header 'Описание'", lambda item: item.name == "Описание")
-    button = the_one(everything, "push button '?'",
-                     lambda item: item.getRole() == pyatspi.ROLE_PUSH_BUTTON and item.name == "?")
+    # The button shows only "?", so it tells assistive tools what it does instead.
+    button = the_one(everything, "push button '?' announced as 'О программе'",
+                     lambda item: item.getRole() == pyatspi.ROLE_PUSH_BUTTON and item.name == "О программе")
     place = {name: extents(item) for name, item in
              (("list", day_list), ("label", label), ("month", month), ("description", description), ("?", button))}
     check(above(place["month"], place["list"]) and above(place["description"], place["label"])

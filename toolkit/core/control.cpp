@@ -87,8 +87,16 @@ bool TControl::IsReachable() const {
 void TControl::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    if (peer_) peer_->SetCaption(caption_);
+    if (peer_) {
+        peer_->SetCaption(caption_);
+        peer_->SetAccessibleName(SpokenName());
+    }
     CaptionChanged();
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+    accessibleName_ = name;
+    if (peer_) peer_->SetAccessibleName(SpokenName());
 }
 
 void TControl::SetFont(const TFont& font) {
@@ -150,6 +158,7 @@ void TControl::MouseMove(int, int, TShiftState) {}
 void TControl::InitializePeer() {
     peer_->SetBounds(bounds_);
     peer_->SetCaption(caption_);
+    peer_->SetAccessibleName(SpokenName());
     peer_->SetFont(EffectiveFont());
     peer_->SetCursor(cursor_);
     peer_->SetEnabled(enabled_);

@@ -83,6 +83,10 @@ public:
     void SetParentColor(bool parentColor) { parentColor_ = parentColor; }
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
+    // What assistive tools announce the control as; empty for its caption, which is
+    // right unless the caption is a mere symbol such as "?".
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const std::string& name);
 
     // Events.
     TNotifyEvent OnClick;
@@ -128,6 +132,7 @@ protected:
 
 private:
     void StoreBounds(const TRect& bounds);
+    const std::string& SpokenName() const { return accessibleName_.empty() ? caption_ : accessibleName_; }
 
     TWinControl* parent_ = nullptr;
     TRect bounds_;
@@ -138,6 +143,7 @@ private:
     bool parentFont_ = true;
     bool parentColor_ = true;
     TCursor cursor_ = TCursor::crDefault;
+    std::string accessibleName_;
     std::unique_ptr<IControlPeer> peer_;
 
     friend class TWinControl;

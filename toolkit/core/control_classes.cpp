@@ -147,6 +147,7 @@ ControlClass MakeControlBase() {
         {"Height", IntegerProperty(&TControl::SetHeight)},
         {"Align", EnumProperty(&TControl::SetAlign, kAlignNames)},
         {"Caption", StringProperty(&TControl::SetCaption)},
+        {"AccessibleName", StringProperty(&TControl::SetAccessibleName)},
         {"Visible", BooleanProperty(&TControl::SetVisible)},
         {"Enabled", BooleanProperty(&TControl::SetEnabled)},
         {"ParentFont", BooleanProperty(&TControl::SetParentFont)},

@@ -34,6 +34,8 @@ public:
     virtual void SetFont(const TFont& font) = 0;
     virtual void SetCursor(TCursor cursor) = 0;
     virtual void SetFocus() = 0;
+    // The name assistive tools announce the control by.
+    virtual void SetAccessibleName(const std::string& name) = 0;
 };
 
 class IFormPeer : public IControlPeer {
@@ -63,6 +65,8 @@ public:
 class ILabelPeer : public IControlPeer {
 public:
     virtual void SetWordWrap(bool wordWrap) = 0;
+    // A label that acts when clicked is a link to assistive tools.
+    virtual void SetLink(bool link) = 0;
     // The size the caption takes in the label's font, on one line.
     virtual TPoint TextExtent() const = 0;
 };

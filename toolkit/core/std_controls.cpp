@@ -96,6 +96,11 @@ void TLabel::AdjustSize() {
     SetBounds({Left(), Top(), extent.X, extent.Y});
 }
 
+void TLabel::Loaded() {
+    AdjustSize();
+    if (Peer()) static_cast<ILabelPeer*>(Peer())->SetLink(static_cast<bool>(OnClick));
+}
+
 void TLabel::EffectiveFontChanged() {
     TControl::EffectiveFontChanged();
     AdjustSize();

@@ -60,7 +60,7 @@ protected:
     void InitializePeer() override;
     void EffectiveFontChanged() override;
     void CaptionChanged() override { AdjustSize(); }
-    void Loaded() override { AdjustSize(); }
+    void Loaded() override;
     void MouseDown(TMouseButton button, int x, int y, TShiftState shift) override;
     void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
 

@@ -129,10 +129,8 @@ public:
     }
     void SetVisible(bool visible) override { widget_->setVisible(visible); }
     void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
-    void SetCaption(const std::string& caption) override {
-        widget_->setAccessibleName(ToQString(caption));
-        CaptionChanged(ToQString(caption));
-    }
+    void SetCaption(const std::string& caption) override { CaptionChanged(ToQString(caption)); }
+    void SetAccessibleName(const std::string& name) override { widget_->setAccessibleName(ToQString(name)); }
     void SetFont(const TFont& font) override {
         widget_->setFont(ToQFont(font));
         QPalette palette = widget_->palette();
@@ -378,6 +376,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    bool link = false;
+
 protected:
     bool event(QEvent* event) override { return ForwardInput(label_, event) || QLabel::event(event); }
 
@@ -390,6 +390,7 @@ public:
     LabelPeer(TLabel& label, QWidget* parent) : Peer(new LabelWidget(label, parent)) {}
 
     void SetWordWrap(bool wordWrap) override { widget_->setWordWrap(wordWrap); }
+    void SetLink(bool link) override { widget_->link = link; }
     TPoint TextExtent() const override {
         QSize size = QFontMetrics(widget_->font()).size(Qt::TextSingleLine, widget_->text());
         return {size.width(), size.height()};
@@ -511,6 +512,8 @@ void InstallAccessibility() {
     installed = true;
     QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
         if (auto* form = dynamic_cast<FormWidget*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
+        if (auto* label = dynamic_cast<LabelWidget*>(object); label && label->link)
+            return new QAccessibleWidget(label, QAccessible::Link);
         return nullptr;
     });
 }
