@@ -647,9 +647,11 @@ def check_calendar(arguments, environment, days, seen_before):
     parts = list(descendants(about))
     labels = [item.name for item in parts if item.getRole() == pyatspi.ROLE_LABEL]
     check(all(text in labels for text in ABOUT_LABELS), f"the About window has the labels {ABOUT_LABELS}", labels)
-    hosts = [text for text in labels if HOST_NAME.fullmatch(text)]
+    links = [item.name for item in parts if item.getRole() == pyatspi.ROLE_LINK]
+    hosts = [text for text in labels + links if HOST_NAME.fullmatch(text)]
     # The address is not clicked: that would start a browser.
-    check(len(hosts) == 1, "one label of the About window shows the web site as a bare host name", labels)
+    check(len(hosts) == 1, "one label or link of the About window shows the web site as a bare host name",
+          labels + links)
     memo = the_one(parts, "text, the memo", lambda item: item.getRole() == pyatspi.ROLE_TEXT, where="the About window")
     check(memo.getState().contains(pyatspi.STATE_EDITABLE), "the memo is an editable text",
           [pyatspi.stateToString(state) for state in memo.getState().getStates()])

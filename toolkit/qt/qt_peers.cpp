@@ -385,6 +385,16 @@ private:
     TLabel& label_;
 };
 
+// Qt asks once for a widget's accessible object and keeps it, before the label knows
+// whether it is a link, so the role is read whenever a tool asks.
+class LabelAccessible : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(LabelWidget* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QAccessible::Role role() const override {
+        return static_cast<const LabelWidget*>(widget())->link ? QAccessible::Link : QAccessible::StaticText;
+    }
+};
+
 class LabelPeer : public Peer<ILabelPeer, LabelWidget> {
 public:
     LabelPeer(TLabel& label, QWidget* parent) : Peer(new LabelWidget(label, parent)) {}
@@ -512,8 +522,7 @@ void InstallAccessibility() {
     installed = true;
     QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
         if (auto* form = dynamic_cast<FormWidget*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
-        if (auto* label = dynamic_cast<LabelWidget*>(object); label && label->link)
-            return new QAccessibleWidget(label, QAccessible::Link);
+        if (auto* label = dynamic_cast<LabelWidget*>(object)) return new LabelAccessible(label);
         return nullptr;
     });
 }
