@@ -131,15 +131,20 @@ public:
     void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
     void SetCaption(const std::string& caption) override { CaptionChanged(ToQString(caption)); }
     void SetAccessibleName(const std::string& name) override { widget_->setAccessibleName(ToQString(name)); }
+    // A control hears of its font several times while a window is built; Qt redoes its
+    // style work on every change, so only a real change is passed on.
     void SetFont(const TFont& font) override {
-        widget_->setFont(ToQFont(font));
+        QFont qtFont = ToQFont(font);
+        if (widget_->font() != qtFont) widget_->setFont(qtFont);
+        const QPalette& standard = QApplication::palette(widget_);
+        QColor text = font.Color == clDefault ? standard.color(QPalette::WindowText) : ToQColor(font.Color);
+        QColor buttonText = font.Color == clDefault ? standard.color(QPalette::ButtonText) : text;
+        if (widget_->palette().color(QPalette::WindowText) == text &&
+            widget_->palette().color(QPalette::ButtonText) == buttonText)
+            return;
         QPalette palette = widget_->palette();
-        QColor color = font.Color == clDefault ? QApplication::palette(widget_).color(QPalette::WindowText)
-                                                : ToQColor(font.Color);
-        palette.setColor(QPalette::WindowText, color);
-        palette.setColor(QPalette::ButtonText, font.Color == clDefault
-                                                   ? QApplication::palette(widget_).color(QPalette::ButtonText)
-                                                   : color);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::ButtonText, buttonText);
         widget_->setPalette(palette);
     }
     void SetCursor(TCursor cursor) override {

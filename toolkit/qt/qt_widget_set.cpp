@@ -92,12 +92,15 @@ public:
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "ico");
         QIcon icon;
-        for (int i = 0; i < reader.imageCount(); ++i) {
+        const int count = reader.imageCount();
+        for (int i = 0; i < count; ++i) {
             reader.jumpToImage(i);
-            QImage image = reader.read();
             // X carries a window's icons in one property of limited size, and the
-            // largest image alone would overflow it, losing them all.
-            if (!image.isNull() && image.width() <= 128) icon.addPixmap(QPixmap::fromImage(image));
+            // largest image alone would overflow it, losing them all; it is not even
+            // decoded, which is the dearest step of start-up after Qt's own.
+            if (reader.size().width() > 128) continue;
+            QImage image = reader.read();
+            if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
         }
         if (!icon.isNull()) QApplication::setWindowIcon(icon);
     }

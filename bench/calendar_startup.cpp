@@ -1,0 +1,258 @@
+// The calendar's start-up as the program does it, with two uses besides:
+//
+//   calendar_startup [--no-icon | --lean-icon | --direct-icon] [--no-about]
+//       starts the calendar as gryadolet does, leaving out or changing one step, so that
+//       first_frame can time what the step costs from outside: --no-icon sets no
+//       application icon, --lean-icon decodes only the icon images that are used (see
+//       SetLeanIcon), --direct-icon reads them straight from the icon file without Qt's
+//       image plugins (see SetDirectIcon), --no-about does not create the About window
+//       at start-up.
+//   calendar_startup --steps N [the options above]
+//       starts the calendar N times, each in a fresh process, and prints the median time
+//       of each step of the start-up, from main to the first frame handed to the X server.
+//       Reading the system's fonts, which the program would do in its first step that
+//       lays out text, is done first here, as a step of its own.
+//
+// Without options it does what gryadolet does, so its figures can be set beside the
+// program's own.
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <QWindow>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "core/resources.h"
+#include "forms/frm_about.h"
+#include "forms/frm_main.h"
+#include "qt/qt_peers.h"
+#include "qt/qt_widget_set.h"
+#include "stats.h"
+
+namespace {
+
+enum class Icon { AsTheProgram, Lean, Direct, None };
+
+struct Options {
+    bool steps = false;  // Print the time of each step at the first frame and end.
+    Icon icon = Icon::AsTheProgram;
+    bool noAbout = false;
+};
+
+class StepClock {
+public:
+    explicit StepClock(bool enabled) : enabled_(enabled) { clock_.start(); }
+    void Mark(const char* step) {
+        if (!enabled_) return;
+        qint64 now = clock_.nsecsElapsed();
+        std::printf("%s\t%.3f\n", step, static_cast<double>(now - last_) / 1e6);
+        last_ = now;
+    }
+
+private:
+    bool enabled_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+};
+
+// What the widget set's SetApplicationIcon would do if it read each image's size from
+// the icon file's directory before decoding it: the 256-pixel image, which X cannot
+// carry anyway, is never decoded, and the images are counted once.
+void SetLeanIcon() {
+    std::optional<std::string_view> file = tk::FindResource(tk::ResourceType::Icon, "MAINICON");
+    if (!file) return;
+    QByteArray bytes = QByteArray::fromRawData(file->data(), static_cast<int>(file->size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    QIcon icon;
+    for (int i = 0, count = reader.imageCount(); i < count; ++i) {
+        reader.jumpToImage(i);
+        if (reader.size().width() > 128) continue;
+        QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+// Reads a little-endian number of the icon file.
+uint32_t Number(std::string_view bytes, size_t at, size_t size) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < size && at + i < bytes.size(); ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// The application icon without Qt's image plugins: every image of the icon file up to
+// 128 pixels is a 32-bit bitmap whose rows, stored bottom up, are already in the byte
+// order of QImage::Format_ARGB32, so they are copied as they are. Finding and loading the
+// plugin costs more than the copying; the 256-pixel image, compressed as PNG, is left
+// alone, as X cannot carry it.
+void SetDirectIcon() {
+    std::optional<std::string_view> file = tk::FindResource(tk::ResourceType::Icon, "MAINICON");
+    if (!file) return;
+    QIcon icon;
+    for (uint32_t entry = 0, count = Number(*file, 4, 2); entry < count; ++entry) {
+        size_t directory = 6 + 16 * entry;
+        uint32_t size = Number(*file, directory + 8, 4), offset = Number(*file, directory + 12, 4);
+        if (offset + size > file->size() || size < 40) continue;
+        std::string_view image = file->substr(offset, size);
+        int width = static_cast<int>(Number(image, 4, 4)), height = static_cast<int>(Number(image, 8, 4)) / 2;
+        size_t header = Number(image, 0, 4), rowBytes = static_cast<size_t>(width) * 4;
+        if (header != 40 || Number(image, 14, 2) != 32 || width > 128 || width <= 0 ||
+            header + rowBytes * static_cast<size_t>(height) > image.size())
+            continue;
+        QImage pixels(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels.scanLine(y), image.data() + header + rowBytes * static_cast<size_t>(height - 1 - y),
+                        rowBytes);
+        icon.addPixmap(QPixmap::fromImage(pixels));
+    }
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+// The main module, as GryadoletMainModule does it but for the steps the options change.
+void MainModule(const Options& options, StepClock& clock) {
+    tk::RequireDerivedFormResource = true;
+    if (options.steps) {
+        // Whatever first lays out text reads every font of the system (the memo of the
+        // About window, in the calendar), so here that shared cost is paid first, in a
+        // step of its own, and the steps after it show their own costs.
+        QFontDatabase::families();
+        clock.Mark("font database (any Qt program reads it)");
+    }
+    // Without an icon Initialize is left out, as loading the icon is all it does besides
+    // turning on the error dialog, which a start-up never needs.
+    switch (options.icon) {
+        case Icon::AsTheProgram: tk::Application->Initialize(); break;
+        case Icon::Lean: SetLeanIcon(); break;
+        case Icon::Direct: SetDirectIcon(); break;
+        case Icon::None: break;
+    }
+    clock.Mark("application icon");
+    tk::Application->CreateForm(FrmMain);
+    clock.Mark("CreateForm(FrmMain)");
+    if (!options.noAbout) tk::Application->CreateForm(FrmAbout);
+    clock.Mark("CreateForm(FrmAbout)");
+    if (!options.steps) {
+        tk::Application->Run();
+        return;
+    }
+    tk::Application->MainForm()->Show();
+    clock.Mark("FrmMain->Show");
+    // The first expose paints the window and hands the frame to the connection; the
+    // sync makes sure the server has it.
+    QWindow* window = tk::qt::WidgetOf(*FrmMain->Peer())->windowHandle();
+    while (!window->isExposed()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::sync();
+    clock.Mark("first frame painted and flushed");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Starts this program `runs` times with the same options and --steps, in fresh
+// processes one after another, and prints the median of each step.
+int MedianSteps(int runs, const std::vector<std::string>& options) {
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> steps;
+    for (int run = 0; run < runs; ++run) {
+        int ends[2];  // The child's standard output: read end, write end.
+        if (pipe(ends) != 0) return 1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            std::vector<char*> argv{const_cast<char*>("calendar_startup"), const_cast<char*>("--steps-once")};
+            for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+            argv.push_back(nullptr);
+            execv("/proc/self/exe", argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        FILE* output = fdopen(ends[0], "r");
+        char line[256];
+        while (std::fgets(line, sizeof line, output)) {
+            char* tab = std::strchr(line, '\t');
+            if (!tab) continue;
+            std::string step(line, tab);
+            if (!steps.count(step)) order.push_back(step);
+            steps[step].push_back(std::atof(tab + 1));
+        }
+        std::fclose(output);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "calendar_startup: a start failed\n");
+            return 1;
+        }
+    }
+    std::string described;
+    for (const std::string& option : options) described += " " + option;
+    std::printf("Start-up steps of the calendar%s, from main, median of %d starts:\n\n", described.c_str(), runs);
+    std::printf("| step | median | p10-p90 |\n|---|---|---|\n");
+    double total = 0;
+    for (const std::string& step : order) {
+        Summary summary = Summarize(steps[step]);
+        total += summary.median;
+        std::printf("| %s | %.2f ms | %.2f-%.2f ms |\n", step.c_str(), summary.median, summary.low, summary.high);
+    }
+    std::printf("| sum of the medians | %.2f ms | |\n", total);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    int runs = 0;
+    std::vector<std::string> passedOn;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--steps" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (argument == "--steps-once")
+            options.steps = true;
+        else if (argument == "--no-icon")
+            options.icon = Icon::None;
+        else if (argument == "--lean-icon")
+            options.icon = Icon::Lean;
+        else if (argument == "--direct-icon")
+            options.icon = Icon::Direct;
+        else if (argument == "--no-about")
+            options.noAbout = true;
+        else {
+            std::fprintf(stderr, "usage: calendar_startup [--steps N] [--no-icon | --lean-icon | --direct-icon] "
+                                 "[--no-about]\n");
+            return 2;
+        }
+        if (argument != "--steps" && argument != "--steps-once") passedOn.push_back(argument);
+    }
+    if (runs > 0) return MedianSteps(runs, passedOn);
+
+    StepClock clock(options.steps);
+    // As in gryadolet's entry point: the platform around the main module.
+    return tk::RunProgram(
+        [&] {
+            auto widgetSet = tk::qt::CreateWidgetSet(argv[0]);
+            clock.Mark("widget set (QApplication)");
+            return widgetSet;
+        },
+        [&] { MainModule(options, clock); });
+}
