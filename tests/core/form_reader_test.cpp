@@ -130,6 +130,8 @@ TEST(FormReader, NamesTheResourceLineAndColumnOfEveryError) {
          "TReaderForm publishes List1 (TListBox), but the description has no object of that name"},
         {"TReaderForm R {\n  TListBox List1 { Items = [\"a\", 2] }\n}", "TREADERFORM:2:34",
          "expected a string in double quotes"},
+        {"TReaderForm R { Width = " + std::string(5000, '[') + "\n}", "TREADERFORM:1:88",
+         "nesting deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         TReaderForm form(nullptr);

@@ -76,7 +76,20 @@ private:
         Advance();
     }
 
+    // Descriptions nest a few levels deep; a limit far above that keeps a damaged one
+    // from exhausting the stack instead of being reported.
+    static constexpr int kMaxDepth = 64;
+
+    struct DepthGuard {
+        Parser& parser;
+        explicit DepthGuard(Parser& p) : parser(p) {
+            if (++parser.depth_ > kMaxDepth) parser.Fail("nesting deeper than 64 levels");
+        }
+        ~DepthGuard() { --parser.depth_; }
+    };
+
     DescriptionObject ParseObject() {
+        DepthGuard guard(*this);
         DescriptionObject object;
         object.Line = line_;
         object.Column = column_;
@@ -113,6 +126,7 @@ private:
     }
 
     DescriptionValue ParseValue() {
+        DepthGuard guard(*this);
         SkipBlank();
         DescriptionValue value;
         value.Line = line_;
@@ -199,6 +213,7 @@ private:
     size_t pos_ = 0;
     int line_ = 1;
     int column_ = 1;
+    int depth_ = 0;
 };
 
 }  // namespace
