@@ -314,14 +314,16 @@ void TSplitter::MouseDown(TMouseButton button, int x, int, TShiftState) {
     dragged_ = ResizedControl();
     if (!dragged_) return;
     // The free room is what the client-aligned pane holds: the parent's client width
-    // less every pane aligned to the left or right, this bar included.
+    // less every pane aligned to the left or right, this bar included. In a window too
+    // narrow for them all it is negative, and the pane must shrink for the other side
+    // to keep its minimum.
     int free = Parent()->ClientRect().Width;
     for (TControl* sibling : Parent()->Controls())
         if (sibling->Visible() && (sibling->Align() == TAlign::alLeft || sibling->Align() == TAlign::alRight))
             free -= sibling->Width();
     dragStartX_ = Left() + x;
     dragStartWidth_ = dragged_->Width();
-    dragMaxWidth_ = dragStartWidth_ + std::max(free, 0) - minSize_;
+    dragMaxWidth_ = dragStartWidth_ + free - minSize_;
 }
 
 void TSplitter::MouseMove(int x, int, TShiftState) {

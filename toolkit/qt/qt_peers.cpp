@@ -72,6 +72,12 @@ bool ToMouseButton(Qt::MouseButton qtButton, TMouseButton& button) {
     }
 }
 
+}  // namespace
+
+QWidget* WidgetOf(IControlPeer& peer);
+
+namespace {
+
 // Hands the input events that the core decides on to the control. Returns whether the
 // core used the event up, so that the native widget must not see it.
 bool ForwardInput(TControl& control, QEvent* event, QPoint offset = {}) {
@@ -100,6 +106,9 @@ bool ForwardInput(TControl& control, QEvent* event, QPoint offset = {}) {
         case QEvent::KeyRelease: {
             auto* container = dynamic_cast<TWinControl*>(&control);
             if (!container) return false;
+            // Qt hands a key that the focused widget left unused on to its parents; the
+            // focused control has had its rules applied already, so the key is theirs.
+            if (!control.Peer() || WidgetOf(*control.Peer()) != QApplication::focusWidget()) return false;
             auto* key = static_cast<QKeyEvent*>(event);
             TShiftState shift = ToShiftState(key->modifiers());
             if (key->key() == Qt::Key_Backtab) shift |= ssShift;
