@@ -148,6 +148,7 @@ void TControl::HandleFocusIn() {
     DeliverEvent([&] {
         auto* container = dynamic_cast<TWinControl*>(this);
         if (TForm* form = ParentForm(); container && form && form != this) form->ControlFocused(container);
+        FocusEntered();
     });
 }
 

@@ -108,6 +108,8 @@ protected:
     virtual void MouseDown(TMouseButton button, int x, int y, TShiftState shift);
     virtual void MouseUp(TMouseButton button, int x, int y, TShiftState shift);
     virtual void MouseMove(int x, int y, TShiftState shift);
+    // Called when the control has just received the keyboard focus.
+    virtual void FocusEntered() {}
 
     // Creates the native peer inside the parent's peer; nullptr where the class has none.
     virtual std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) = 0;

@@ -90,6 +90,8 @@ protected:
     // Enter pressed and released on the focused button, with no modifier key, presses it.
     bool KeyDown(TKey key, TShiftState shift) override;
     bool KeyUp(TKey key, TShiftState shift) override;
+    // A press made before the button last got the focus belongs to another control.
+    void FocusEntered() override { enterDown_ = false; }
 
 private:
     bool enterDown_ = false;
