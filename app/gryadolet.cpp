@@ -1,9 +1,8 @@
 #include "app/main_module.h"
 #include "core/application.h"
-#include "qt/qt_widget_set.h"
 
 // The process entry: the platform starts around the main module and is torn down after
 // it. Only the program's name reaches the widget set; no argument changes anything.
 int main(int, char** argv) {
-    return tk::RunProgram([&] { return tk::qt::CreateWidgetSet(argv[0]); }, GryadoletMainModule);
+    return tk::RunProgram([&] { return tk::CreateNativeWidgetSet(argv[0]); }, GryadoletMainModule);
 }

@@ -111,6 +111,10 @@ void TApplication::HandleQuitRequest() {
     });
 }
 
+void TApplication::HandleCloseRequest() {
+    if (mainForm_) mainForm_->HandleCloseRequest();
+}
+
 void TApplication::Terminate() {
     terminated_ = true;
     if (IWidgetSet* widgetSet = CurrentWidgetSet()) widgetSet->WakeUp();

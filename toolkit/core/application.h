@@ -71,6 +71,9 @@ public:
     // signal, the session ending). Windows shown modally are closed, then the main
     // window, as if the user had closed each.
     void HandleQuitRequest();
+    // Input from the widget set: a close request sent to the application itself (its
+    // hidden window, where the platform has one) is the main window's.
+    void HandleCloseRequest();
 
     // Reports an exception that escaped an event handler. EAbort is ignored; any other
     // exception shows the error dialog, whose Cancel ends the program.

@@ -126,6 +126,10 @@ public:
     virtual TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) = 0;
 };
 
+// The widget set of the platform the program is built for, defined by the one widget set
+// library it links; `programName` is the name the process was started under.
+std::unique_ptr<IWidgetSet> CreateNativeWidgetSet(const char* programName);
+
 IWidgetSet* CurrentWidgetSet();
 // Installs the widget set that new controls get their peers from (nullptr: none).
 void InstallWidgetSet(IWidgetSet* widgetSet);

@@ -20,13 +20,19 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+ResourceFinder installedFinder = nullptr;
+
 }  // namespace
+
+void InstallResourceFinder(ResourceFinder finder) { installedFinder = finder; }
 
 ResourceTable::ResourceTable(const ResourceEntry* entries, std::size_t count) {
     Registry().insert(Registry().end(), entries, entries + count);
 }
 
 std::optional<std::string_view> FindResource(ResourceType type, std::string_view name) {
+    if (installedFinder)
+        if (auto found = installedFinder(type, name)) return found;
     for (const ResourceEntry& entry : Registry())
         if (entry.Type == type && SameName(entry.Name, name))
             return std::string_view(reinterpret_cast<const char*>(entry.Bytes), entry.Size);

@@ -23,6 +23,12 @@ public:
     ResourceTable(const ResourceEntry* entries, std::size_t count);
 };
 
+// Where the system keeps a program's resources itself (the resource section of a
+// Windows program file), the widget set installs a finder for them, which is asked
+// before the built-in tables; nullptr removes it.
+using ResourceFinder = std::optional<std::string_view> (*)(ResourceType type, std::string_view name);
+void InstallResourceFinder(ResourceFinder finder);
+
 std::optional<std::string_view> FindResource(ResourceType type, std::string_view name);
 
 }  // namespace tk

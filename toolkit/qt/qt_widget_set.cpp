@@ -131,3 +131,9 @@ std::unique_ptr<IWidgetSet> CreateWidgetSet(const char* programName) {
 }
 
 }  // namespace tk::qt
+
+namespace tk {
+
+std::unique_ptr<IWidgetSet> CreateNativeWidgetSet(const char* programName) { return qt::CreateWidgetSet(programName); }
+
+}  // namespace tk

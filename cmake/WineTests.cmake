@@ -1,0 +1,28 @@
+# Tests of the Windows build run under 64-bit Wine, each on a virtual X display of its
+# own, through tests/win32/under_wine.sh. All of them share one Wine prefix in the
+# build tree, made by the first test that needs it.
+#
+#   add_wine_test(<name> <program.exe> [arguments...])
+#
+# runs the program under Wine;
+#
+#   add_wine_test(<name> COMMAND <command> [arguments...])
+#
+# runs a Linux command (an end-to-end script) in the same environment, with WINEPREFIX
+# and DISPLAY set for it. Wine tests run one at a time, as they share the prefix's
+# server.
+
+include_guard(GLOBAL)
+
+set(GRYADOLET_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+set(_under_wine "${PROJECT_SOURCE_DIR}/tests/win32/under_wine.sh")
+
+function(add_wine_test name first)
+    if(first STREQUAL "COMMAND")
+        add_test(NAME ${name} COMMAND "${_under_wine}" "${GRYADOLET_WINE_PREFIX}" ${ARGN})
+    else()
+        add_test(NAME ${name} COMMAND "${_under_wine}" "${GRYADOLET_WINE_PREFIX}" wine "${first}" ${ARGN})
+    endif()
+    # The first run makes the prefix, which takes about a quarter of a minute.
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL ON TIMEOUT 300)
+endfunction()

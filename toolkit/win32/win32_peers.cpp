@@ -1,0 +1,713 @@
+#include "win32/win32_peers.h"
+
+#include <map>
+#include <tuple>
+
+#include "core/form.h"
+#include "core/std_controls.h"
+
+namespace tk::win32 {
+
+const wchar_t kFormClass[] = L"TkForm";
+const wchar_t kPanelClass[] = L"TkPanel";
+const wchar_t kLabelClass[] = L"TkLabel";
+const wchar_t kSplitterClass[] = L"TkSplitter";
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x546B;  // "Tk"
+// The window property that leads from a window to its peer.
+const wchar_t kPeerProperty[] = L"TkPeer";
+
+LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
+
+COLORREF TextColorOf(TColor color) {
+    return color == clDefault ? GetSysColor(COLOR_BTNTEXT) : static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+LPCWSTR CursorResourceOf(TCursor cursor) {
+    switch (cursor) {
+        case TCursor::crHandPoint: return IDC_HAND;
+        case TCursor::crHSplit: return IDC_SIZEWE;
+        case TCursor::crIBeam: return IDC_IBEAM;
+        default: return IDC_ARROW;
+    }
+}
+
+TShiftState CurrentShiftState() {
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+    if (GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0) shift |= ssMeta;
+    return shift;
+}
+
+TKey KeyOf(WPARAM virtualKey) {
+    switch (virtualKey) {
+        case VK_TAB: return TKey::Tab;
+        case VK_RETURN: return TKey::Enter;
+        case VK_ESCAPE: return TKey::Escape;
+        case VK_SPACE: return TKey::Space;
+        case VK_LEFT: return TKey::Left;
+        case VK_RIGHT: return TKey::Right;
+        case VK_UP: return TKey::Up;
+        case VK_DOWN: return TKey::Down;
+        case VK_PRIOR: return TKey::PageUp;
+        case VK_NEXT: return TKey::PageDown;
+        case VK_HOME: return TKey::Home;
+        case VK_END: return TKey::End;
+        default: return TKey::Other;
+    }
+}
+
+HWND CreateChild(DWORD exStyle, const wchar_t* className, DWORD style, HWND parent) {
+    return CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent, nullptr,
+                           ProgramModule(), nullptr);
+}
+
+}  // namespace
+
+// What every peer of this widget set is besides its interface: the owner of one window,
+// subclassed so that the window's messages reach the peer first.
+class WindowPeer {
+public:
+    WindowPeer(TControl& control, HWND window) : control_(control) { Attach(window); }
+    virtual ~WindowPeer() {
+        if (window_) {
+            HWND window = window_;
+            Detach();
+            DestroyWindow(window);
+        }
+    }
+    WindowPeer(const WindowPeer&) = delete;
+    WindowPeer& operator=(const WindowPeer&) = delete;
+
+    HWND Window() const { return window_; }
+    TControl& Control() const { return control_; }
+
+    // A notification the window's parent received from this window.
+    virtual void HandleCommand(WORD code) { (void)code; }
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: ForwardMouse(TMouseButton::mbLeft, true, lParam); break;
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONDBLCLK: ForwardMouse(TMouseButton::mbRight, true, lParam); break;
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONDBLCLK: ForwardMouse(TMouseButton::mbMiddle, true, lParam); break;
+            case WM_LBUTTONUP: return AfterNative(message, wParam, lParam, TMouseButton::mbLeft);
+            case WM_RBUTTONUP: return AfterNative(message, wParam, lParam, TMouseButton::mbRight);
+            case WM_MBUTTONUP: return AfterNative(message, wParam, lParam, TMouseButton::mbMiddle);
+            case WM_MOUSEMOVE: {
+                POINT at = ControlPoint(lParam);
+                control_.HandleMouseMove(at.x, at.y, CurrentShiftState());
+                break;
+            }
+            case WM_SETFOCUS: {
+                LRESULT result = Native(message, wParam, lParam);
+                control_.HandleFocusIn();
+                return result;
+            }
+            case WM_SETCURSOR:
+                if (cursor_ != TCursor::crDefault && reinterpret_cast<HWND>(wParam) == window_ &&
+                    LOWORD(lParam) == HTCLIENT) {
+                    SetCursor(LoadCursorW(nullptr, CursorResourceOf(cursor_)));
+                    return TRUE;
+                }
+                break;
+            case WM_COMMAND:
+                if (lParam)
+                    if (WindowPeer* child = PeerOfWindow(reinterpret_cast<HWND>(lParam))) {
+                        child->HandleCommand(HIWORD(wParam));
+                        return 0;
+                    }
+                break;
+            case WM_NCDESTROY: {
+                LRESULT result = Native(message, wParam, lParam);
+                Detach();
+                return result;
+            }
+            default: break;
+        }
+        LRESULT result = 0;
+        if (HandleOwnMessage(message, wParam, lParam, result)) return result;
+        return Native(message, wParam, lParam);
+    }
+
+protected:
+    // A message of this kind of window; returns whether it was handled, with `result`.
+    virtual bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        (void)message;
+        (void)wParam;
+        (void)lParam;
+        (void)result;
+        return false;
+    }
+
+    LRESULT Native(UINT message, WPARAM wParam, LPARAM lParam) {
+        return DefSubclassProc(window_, message, wParam, lParam);
+    }
+
+    // Replaces the window by a new one, as a native control needs for a change of a
+    // style it reads only when it is made.
+    void Reattach(HWND window) {
+        HWND old = window_;
+        Detach();
+        if (old) DestroyWindow(old);
+        Attach(window);
+    }
+
+    TCursor cursor_ = TCursor::crDefault;
+    HFONT font_ = nullptr;
+    TColor color_ = clDefault;
+
+private:
+    void Attach(HWND window) {
+        window_ = window;
+        if (!window_) return;
+        SetPropW(window_, kPeerProperty, this);
+        SetWindowSubclass(window_, PeerProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    }
+    void Detach() {
+        if (window_) {
+            RemoveWindowSubclass(window_, PeerProc, kSubclassId);
+            RemovePropW(window_, kPeerProperty);
+        }
+        window_ = nullptr;
+    }
+
+    // Mouse positions arrive relative to the client area; the core wants them relative
+    // to the control's outer edge, which lies outside a native control's border.
+    POINT ControlPoint(LPARAM lParam) const {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        RECT outer;
+        GetWindowRect(window_, &outer);
+        at.x += origin.x - outer.left;
+        at.y += origin.y - outer.top;
+        return at;
+    }
+
+    void ForwardMouse(TMouseButton button, bool down, LPARAM lParam) {
+        POINT at = ControlPoint(lParam);
+        if (down)
+            control_.HandleMouseDown(button, at.x, at.y, CurrentShiftState());
+        else
+            control_.HandleMouseUp(button, at.x, at.y, CurrentShiftState());
+    }
+
+    // A release goes to the native control first, so that what the press began (a
+    // selection, a button's click) is complete when the core hears of the release.
+    LRESULT AfterNative(UINT message, WPARAM wParam, LPARAM lParam, TMouseButton button) {
+        LRESULT result = 0;
+        if (!HandleOwnMessage(message, wParam, lParam, result)) result = Native(message, wParam, lParam);
+        if (window_) ForwardMouse(button, false, lParam);
+        return result;
+    }
+
+    TControl& control_;
+    HWND window_ = nullptr;
+};
+
+namespace {
+
+LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    auto* peer = reinterpret_cast<WindowPeer*>(data);
+    if (!peer) return DefSubclassProc(window, message, wParam, lParam);
+    return peer->HandleMessage(message, wParam, lParam);
+}
+
+// The IControlPeer part shared by every peer, carried out on the peer's window.
+template <class Interface>
+class Peer : public Interface, public WindowPeer {
+public:
+    using WindowPeer::WindowPeer;
+
+    void SetBounds(const TRect& bounds) override {
+        SetWindowPos(Window(), nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    void SetVisible(bool visible) override { ShowWindow(Window(), visible ? SW_SHOWNA : SW_HIDE); }
+    void SetEnabled(bool enabled) override { EnableWindow(Window(), enabled); }
+    void SetCaption(const std::string& caption) override {
+        SetWindowTextW(Window(), Widen(caption).c_str());
+        InvalidateRect(Window(), nullptr, TRUE);
+    }
+    void SetFont(const TFont& font) override {
+        HFONT handle = FontFor(font);
+        bool repaint = handle != font_ || font.Color != color_;
+        font_ = handle;
+        color_ = font.Color;
+        if (repaint) SendMessageW(Window(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    void SetCursor(TCursor cursor) override { cursor_ = cursor; }
+    void SetFocus() override { ::SetFocus(Window()); }
+    // Assistive tools read a native control's own text; a name of its own would need
+    // the control's accessible object replaced, which this widget set does not do.
+    void SetAccessibleName(const std::string&) override {}
+
+protected:
+    std::wstring WindowText() const {
+        int length = GetWindowTextLengthW(Window());
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        GetWindowTextW(Window(), text.data(), length + 1);
+        text.resize(static_cast<size_t>(length));
+        return text;
+    }
+
+    // Paints the window's background in the face colour, as a dialog's, and returns the
+    // device context ready for text in the window's font and colour.
+    HDC BeginFacePaint(PAINTSTRUCT& paint, RECT& client) {
+        HDC dc = BeginPaint(Window(), &paint);
+        GetClientRect(Window(), &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, TextColorOf(color_));
+        if (font_) SelectObject(dc, font_);
+        return dc;
+    }
+};
+
+// ---- Windows ----------------------------------------------------------------------
+
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = 0;
+
+class FormPeer : public Peer<IFormPeer> {
+public:
+    explicit FormPeer(TForm& form)
+        : Peer(form, CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, ProgramModule(), nullptr)),
+          form_(form) {}
+
+    // The core's bounds of a window are its client area on the screen; the frame and
+    // title bar lie outside them.
+    void SetBounds(const TRect& bounds) override {
+        RECT frame{bounds.Left, bounds.Top, bounds.Right(), bounds.Bottom()};
+        AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+        applyingGeometry_ = true;
+        SetWindowPos(Window(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        applyingGeometry_ = false;
+    }
+    void SetVisible(bool visible) override {
+        applyingGeometry_ = true;
+        ShowWindow(Window(), visible ? SW_SHOWNA : SW_HIDE);
+        applyingGeometry_ = false;
+    }
+    void BringToFrontAndActivate() override {
+        SetWindowPos(Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(Window());
+        SetActiveWindow(Window());
+    }
+    // While shown modally the window is owned by the window it is modal over, so that
+    // the system keeps it above its owner and out of the task bar.
+    void SetModal(bool modal, IFormPeer* owner) override {
+        HWND ownerWindow = modal && owner ? WindowOf(*owner) : nullptr;
+        SetWindowLongPtrW(Window(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWindow));
+    }
+
+protected:
+    bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        switch (message) {
+            case WM_CLOSE:
+                // The core decides what closing means (ending the program or hiding
+                // the window) and hides the window itself.
+                form_.HandleCloseRequest();
+                result = 0;
+                return true;
+            case WM_ACTIVATE:
+                result = Native(message, wParam, lParam);
+                if (LOWORD(wParam) == WA_INACTIVE)
+                    form_.HandleDeactivate();
+                else
+                    form_.HandleActivate();
+                return true;
+            case WM_SIZE:
+                // Only the user's resizes go back to the core: not the ones the core
+                // made itself, nor what a hidden or minimised window is told.
+                if (!applyingGeometry_ && wParam != SIZE_MINIMIZED && IsWindowVisible(Window())) {
+                    int width = LOWORD(lParam);
+                    int height = HIWORD(lParam);
+                    if (width != form_.Width() || height != form_.Height()) form_.HandleUserResize(width, height);
+                }
+                break;
+            case WM_MOVE:
+                if (!applyingGeometry_ && !IsIconic(Window()) && IsWindowVisible(Window())) {
+                    POINT origin{0, 0};
+                    ClientToScreen(Window(), &origin);
+                    if (origin.x != form_.Left() || origin.y != form_.Top()) form_.HandleUserMove(origin.x, origin.y);
+                }
+                break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    TForm& form_;
+    bool applyingGeometry_ = false;
+};
+
+// ---- Panels -----------------------------------------------------------------------
+
+class PanelPeer : public Peer<IPanelPeer> {
+public:
+    PanelPeer(TPanel& panel, HWND parent)
+        : Peer(panel, CreateChild(0, kPanelClass, WS_CLIPCHILDREN, parent)), panel_(panel) {}
+
+    void SetBevels(TPanelBevel, TPanelBevel, int, int) override { InvalidateRect(Window(), nullptr, TRUE); }
+
+protected:
+    bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override {
+        if (message == WM_ERASEBKGND) {
+            result = 1;  // The whole window is painted in WM_PAINT.
+            return true;
+        }
+        if (message != WM_PAINT) return false;
+        PAINTSTRUCT paint;
+        RECT client;
+        HDC dc = BeginFacePaint(paint, client);
+        RECT edge = client;
+        DrawBevel(dc, edge, panel_.BevelOuter());
+        InflateRect(&edge, -panel_.BorderWidth(), -panel_.BorderWidth());
+        DrawBevel(dc, edge, panel_.BevelInner());
+        std::wstring caption = WindowText();
+        if (!caption.empty())
+            DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client,
+                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        EndPaint(Window(), &paint);
+        result = 0;
+        return true;
+    }
+
+private:
+    void DrawBevel(HDC dc, RECT& edge, TPanelBevel bevel) {
+        if (bevel == TPanelBevel::bvNone) return;
+        for (int i = 0; i < panel_.BevelWidth(); ++i) {
+            if (bevel == TPanelBevel::bvRaised) DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+            if (bevel == TPanelBevel::bvLowered) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+            InflateRect(&edge, -1, -1);
+        }
+    }
+
+    TPanel& panel_;
+};
+
+// ---- List boxes -------------------------------------------------------------------
+
+class ListBoxPeer : public Peer<IListBoxPeer> {
+public:
+    ListBoxPeer(TListBox& list, HWND parent)
+        : Peer(list, CreateChild(WS_EX_CLIENTEDGE, L"LISTBOX",
+                                 WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, parent)),
+          list_(list) {}
+
+    void UpdateItems(const std::vector<std::string>& items, int firstChanged) override {
+        applying_ = true;
+        int count = static_cast<int>(SendMessageW(Window(), LB_GETCOUNT, 0, 0));
+        for (int row = count - 1; row >= firstChanged; --row) SendMessageW(Window(), LB_DELETESTRING, row, 0);
+        count = static_cast<int>(SendMessageW(Window(), LB_GETCOUNT, 0, 0));
+        for (size_t row = static_cast<size_t>(count); row < items.size(); ++row)
+            SendMessageW(Window(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(items[row]).c_str()));
+        applying_ = false;
+    }
+
+    // A program-made selection sends no notification, so it is never taken for the
+    // user's.
+    void SetItemIndex(int index) override { SendMessageW(Window(), LB_SETCURSEL, index, 0); }
+
+    void HandleCommand(WORD code) override {
+        if (code != LBN_SELCHANGE || applying_) return;
+        list_.HandleUserSelectionChange(static_cast<int>(SendMessageW(Window(), LB_GETCURSEL, 0, 0)));
+    }
+
+private:
+    TListBox& list_;
+    bool applying_ = false;
+};
+
+// ---- Labels -----------------------------------------------------------------------
+
+class LabelPeer : public Peer<ILabelPeer> {
+public:
+    LabelPeer(TLabel& label, HWND parent) : Peer(label, CreateChild(0, kLabelClass, 0, parent)) {}
+
+    void SetWordWrap(bool wordWrap) override {
+        wordWrap_ = wordWrap;
+        InvalidateRect(Window(), nullptr, TRUE);
+    }
+    // Assistive tools learn of a link through the control's accessible object, which
+    // this widget set leaves as the system makes it.
+    void SetLink(bool) override {}
+
+    TPoint TextExtent() const override {
+        std::wstring caption = WindowText();
+        HDC dc = GetDC(Window());
+        HGDIOBJ previous = font_ ? SelectObject(dc, font_) : nullptr;
+        TEXTMETRICW metrics;
+        GetTextMetricsW(dc, &metrics);
+        SIZE size{0, 0};
+        if (!caption.empty()) GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        if (previous) SelectObject(dc, previous);
+        ReleaseDC(Window(), dc);
+        return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+    }
+
+protected:
+    bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override {
+        if (message == WM_ERASEBKGND) {
+            result = 1;
+            return true;
+        }
+        if (message != WM_PAINT) return false;
+        PAINTSTRUCT paint;
+        RECT client;
+        HDC dc = BeginFacePaint(paint, client);
+        std::wstring caption = WindowText();
+        // Drawn from the top left corner and clipped to the window: a text taller
+        // than the label is cut off at the bottom.
+        UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client, format);
+        EndPaint(Window(), &paint);
+        result = 0;
+        return true;
+    }
+
+private:
+    bool wordWrap_ = false;
+};
+
+// ---- Buttons ----------------------------------------------------------------------
+
+class ButtonPeer : public Peer<IButtonPeer> {
+public:
+    ButtonPeer(TButton& button, HWND parent)
+        : Peer(button, CreateChild(0, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, parent)), button_(button) {}
+
+    void HandleCommand(WORD code) override {
+        if (code == BN_CLICKED) button_.HandleNativeClick();
+    }
+
+private:
+    TButton& button_;
+};
+
+// ---- Splitters --------------------------------------------------------------------
+
+class SplitterPeer : public Peer<ISplitterPeer> {
+public:
+    SplitterPeer(TSplitter& splitter, HWND parent) : Peer(splitter, CreateChild(0, kSplitterClass, 0, parent)) {}
+
+protected:
+    // The mouse is captured for the whole drag, so the splitter hears of the moves and
+    // of the release wherever the pointer goes.
+    bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT&) override {
+        if (message == WM_LBUTTONDOWN) SetCapture(Window());
+        if (message == WM_LBUTTONUP && GetCapture() == Window()) ReleaseCapture();
+        return false;
+    }
+};
+
+// ---- Memos ------------------------------------------------------------------------
+
+// The edit control keeps its lines apart with CR LF; the core uses LF alone.
+std::wstring ToEditText(const std::string& text) {
+    std::wstring wide = Widen(text);
+    std::wstring result;
+    result.reserve(wide.size());
+    for (wchar_t c : wide) {
+        if (c == L'\n') result += L'\r';
+        if (c != L'\r') result += c;
+    }
+    return result;
+}
+
+std::string FromEditText(const std::wstring& text) {
+    std::wstring lines;
+    lines.reserve(text.size());
+    for (wchar_t c : text)
+        if (c != L'\r') lines += c;
+    return Narrow(lines);
+}
+
+DWORD MemoStyle(const TMemoOptions& options) {
+    DWORD style = WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+    if (!options.WordWrap) style |= ES_AUTOHSCROLL;
+    if (options.ScrollBars == TScrollStyle::ssVertical || options.ScrollBars == TScrollStyle::ssBoth)
+        style |= WS_VSCROLL;
+    if (options.ScrollBars == TScrollStyle::ssHorizontal || options.ScrollBars == TScrollStyle::ssBoth)
+        style |= WS_HSCROLL;
+    return style;
+}
+
+class MemoPeer : public Peer<IMemoPeer> {
+public:
+    MemoPeer(TMemo& memo, HWND parent)
+        : Peer(memo, CreateChild(WS_EX_CLIENTEDGE, L"EDIT", MemoStyle({}), parent)), memo_(memo), parent_(parent) {}
+
+    void SetOptions(const TMemoOptions& options) override {
+        // Wrapping and scroll bars are read by the edit control only when it is made.
+        if (MemoStyle(options) != MemoStyle(options_)) Rebuild(options);
+        options_ = options;
+        SendMessageW(Window(), EM_SETREADONLY, options.ReadOnly, 0);
+        SendMessageW(Window(), EM_SETLIMITTEXT, static_cast<WPARAM>(options.MaxLength > 0 ? options.MaxLength : 0), 0);
+    }
+
+    void SetText(const std::string& text) override {
+        applying_ = true;
+        SetWindowTextW(Window(), ToEditText(text).c_str());
+        applying_ = false;
+    }
+
+    void HandleCommand(WORD code) override {
+        if (code == EN_CHANGE && !applying_) memo_.HandleUserTextChange(FromEditText(WindowText()));
+    }
+
+private:
+    void Rebuild(const TMemoOptions& options) {
+        std::wstring text = WindowText();
+        bool visible = IsWindowVisible(Window()) != FALSE;
+        bool enabled = IsWindowEnabled(Window()) != FALSE;
+        bool focused = GetFocus() == Window();
+        RECT bounds;
+        GetWindowRect(Window(), &bounds);
+        MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&bounds), 2);
+        Reattach(CreateChild(WS_EX_CLIENTEDGE, L"EDIT", MemoStyle(options), parent_));
+        applying_ = true;
+        SetWindowTextW(Window(), text.c_str());
+        applying_ = false;
+        SetWindowPos(Window(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (font_) SendMessageW(Window(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        EnableWindow(Window(), enabled);
+        if (visible) ShowWindow(Window(), SW_SHOWNA);
+        if (focused) ::SetFocus(Window());
+    }
+
+    TMemo& memo_;
+    HWND parent_;
+    TMemoOptions options_;
+    bool applying_ = false;
+};
+
+// ---- Fonts ------------------------------------------------------------------------
+
+using FontKey = std::tuple<std::string, int, TFontStyles>;
+
+std::map<FontKey, HFONT>& Fonts() {
+    static std::map<FontKey, HFONT> fonts;
+    return fonts;
+}
+
+// The system's font for ordinary window text.
+LOGFONTW DefaultLogFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return metrics.lfMessageFont;
+    LOGFONTW font{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+    return font;
+}
+
+}  // namespace
+
+HFONT FontFor(const TFont& font) {
+    FontKey key{font.Name, font.Height, font.Style};
+    auto found = Fonts().find(key);
+    if (found != Fonts().end()) return found->second;
+    LOGFONTW description = DefaultLogFont();
+    if (!font.Name.empty()) {
+        std::wstring face = Widen(font.Name);
+        face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
+        wcscpy(description.lfFaceName, face.c_str());
+    }
+    // A negative height is the characters' height in pixels, as a LOGFONT reads it.
+    if (font.Height != 0) description.lfHeight = font.Height;
+    description.lfWeight = HasStyle(font.Style, TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL;
+    description.lfItalic = HasStyle(font.Style, TFontStyle::fsItalic);
+    description.lfUnderline = HasStyle(font.Style, TFontStyle::fsUnderline);
+    description.lfStrikeOut = HasStyle(font.Style, TFontStyle::fsStrikeOut);
+    HFONT handle = CreateFontIndirectW(&description);
+    Fonts()[key] = handle;
+    return handle;
+}
+
+void ReleaseFonts() {
+    for (auto& [key, handle] : Fonts()) DeleteObject(handle);
+    Fonts().clear();
+}
+
+void RegisterWindowClasses(HICON icon, HICON smallIcon) {
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof(form);
+    form.lpfnWndProc = DefWindowProcW;
+    form.hInstance = ProgramModule();
+    form.hIcon = icon;
+    form.hIconSm = smallIcon;
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+
+    // Panels and labels are drawn whole at every size, since what they show is
+    // centred in them or wrapped to their width.
+    WNDCLASSEXW child = form;
+    child.hIcon = nullptr;
+    child.hIconSm = nullptr;
+    child.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    child.lpszClassName = kPanelClass;
+    RegisterClassExW(&child);
+    child.lpszClassName = kLabelClass;
+    RegisterClassExW(&child);
+    child.lpszClassName = kSplitterClass;
+    RegisterClassExW(&child);
+}
+
+void UnregisterWindowClasses() {
+    for (const wchar_t* name : {kFormClass, kPanelClass, kLabelClass, kSplitterClass})
+        UnregisterClassW(name, ProgramModule());
+}
+
+WindowPeer* PeerOfWindow(HWND window) {
+    return window ? static_cast<WindowPeer*>(GetPropW(window, kPeerProperty)) : nullptr;
+}
+
+HWND WindowOf(IControlPeer& peer) { return dynamic_cast<WindowPeer&>(peer).Window(); }
+
+TControl& ControlOf(WindowPeer& peer) { return peer.Control(); }
+
+bool ApplyKeyboardRules(const MSG& message) {
+    WindowPeer* peer = PeerOfWindow(message.hwnd);
+    if (!peer) return false;
+    auto* control = dynamic_cast<TWinControl*>(&peer->Control());
+    if (!control) return false;
+    TKey key = KeyOf(message.wParam);
+    if (key == TKey::Other) return false;
+    TShiftState shift = CurrentShiftState();
+    bool press = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    return press ? control->HandleKeyDown(key, shift) : control->HandleKeyUp(key, shift);
+}
+
+std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form) { return std::make_unique<FormPeer>(form); }
+std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, HWND parent) {
+    return std::make_unique<PanelPeer>(panel, parent);
+}
+std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, HWND parent) {
+    return std::make_unique<ListBoxPeer>(listBox, parent);
+}
+std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, HWND parent) {
+    return std::make_unique<LabelPeer>(label, parent);
+}
+std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, HWND parent) {
+    return std::make_unique<ButtonPeer>(button, parent);
+}
+std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, HWND parent) {
+    return std::make_unique<SplitterPeer>(splitter, parent);
+}
+std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, HWND parent) { return std::make_unique<MemoPeer>(memo, parent); }
+
+}  // namespace tk::win32

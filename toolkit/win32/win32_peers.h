@@ -1,0 +1,49 @@
+#pragma once
+
+// Native peers over Win32. Each peer owns one window; the window reports the user's
+// input to its core control and draws what the core tells the peer.
+
+#include <memory>
+
+#include "core/peers.h"
+#include "win32/win32_api.h"
+
+namespace tk {
+class TControl;
+}
+
+namespace tk::win32 {
+
+// The window classes of this widget set's own windows.
+extern const wchar_t kFormClass[];
+extern const wchar_t kPanelClass[];
+extern const wchar_t kLabelClass[];
+extern const wchar_t kSplitterClass[];
+
+// Registers the window classes, windows with the icon `icon`.
+void RegisterWindowClasses(HICON icon, HICON smallIcon);
+void UnregisterWindowClasses();
+
+// The peer behind a window of this widget set, or nullptr for any other window.
+class WindowPeer;
+WindowPeer* PeerOfWindow(HWND window);
+HWND WindowOf(IControlPeer& peer);
+TControl& ControlOf(WindowPeer& peer);
+
+std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, HWND parent);
+std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, HWND parent);
+std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, HWND parent);
+std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, HWND parent);
+std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, HWND parent);
+std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, HWND parent);
+
+// The font a control asks for, made once and kept until ReleaseFonts.
+HFONT FontFor(const TFont& font);
+void ReleaseFonts();
+
+// Hands a key message to the toolkit's keyboard rules before the native control sees
+// it; returns whether the toolkit used the key up, so that it must not be dispatched.
+bool ApplyKeyboardRules(const MSG& message);
+
+}  // namespace tk::win32

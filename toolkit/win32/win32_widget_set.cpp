@@ -1,0 +1,214 @@
+#include "win32/win32_widget_set.h"
+
+#include "win32/win32_api.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <cwctype>
+
+#include "core/application.h"
+#include "core/resources.h"
+#include "win32/win32_peers.h"
+
+namespace tk::win32 {
+
+namespace {
+
+const wchar_t kApplicationClass[] = L"TkApplication";
+
+// The program's own resources, where the resource compiler put them. A name made of
+// digits alone is a numeric id, as the manifest's 1.
+std::optional<std::string_view> FindProgramResource(ResourceType type, std::string_view name) {
+    LPCWSTR kind = type == ResourceType::Icon       ? RT_GROUP_ICON
+                   : type == ResourceType::Manifest ? RT_MANIFEST
+                                                    : RT_RCDATA;
+    std::wstring wideName = Widen(name);
+    bool numeric = !wideName.empty();
+    for (wchar_t c : wideName) numeric = numeric && std::iswdigit(c);
+    LPCWSTR id = numeric ? MAKEINTRESOURCEW(std::stoi(wideName)) : wideName.c_str();
+    HRSRC found = FindResourceW(ProgramModule(), id, kind);
+    if (!found) return std::nullopt;
+    HGLOBAL loaded = LoadResource(ProgramModule(), found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) return std::nullopt;
+    return std::string_view(static_cast<const char*>(bytes), SizeofResource(ProgramModule(), found));
+}
+
+// One image of the program's icon group, the one the system finds best for the size.
+HICON IconFromGroup(std::string_view group, int size) {
+    auto* directory = reinterpret_cast<PBYTE>(const_cast<char*>(group.data()));
+    int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+    if (id == 0) return nullptr;
+    HRSRC found = FindResourceW(ProgramModule(), MAKEINTRESOURCEW(id), RT_ICON);
+    HGLOBAL loaded = found ? LoadResource(ProgramModule(), found) : nullptr;
+    auto* bits = loaded ? static_cast<PBYTE>(LockResource(loaded)) : nullptr;
+    if (!bits) return nullptr;
+    return CreateIconFromResourceEx(bits, SizeofResource(ProgramModule(), found), TRUE, 0x00030000, size, size,
+                                    LR_DEFAULTCOLOR);
+}
+
+HICON LoadProgramIcon(int metric) {
+    int size = GetSystemMetrics(metric);
+    auto icon = static_cast<HICON>(LoadImageW(ProgramModule(), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+    return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+// The hidden application window: the program's presence for the system. Its text is
+// the program's title; a close request to it is the main window's.
+LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+            if (Application) Application->HandleCloseRequest();
+            return 0;
+        case WM_ENDSESSION:
+            if (wParam && Application) Application->HandleQuitRequest();
+            return 0;
+        default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+class Win32WidgetSet : public IWidgetSet {
+public:
+    Win32WidgetSet() {
+        oleInitialized_ = SUCCEEDED(OleInitialize(nullptr));
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        InstallResourceFinder(FindProgramResource);
+        RegisterWindowClasses(LoadProgramIcon(SM_CXICON), LoadProgramIcon(SM_CXSMICON));
+
+        WNDCLASSEXW application{};
+        application.cbSize = sizeof(application);
+        application.lpfnWndProc = ApplicationWindowProc;
+        application.hInstance = ProgramModule();
+        application.lpszClassName = kApplicationClass;
+        RegisterClassExW(&application);
+        std::wstring title = Widen(TitleFromProgramPath(ProgramFilePath()));
+        applicationWindow_ = CreateWindowExW(0, kApplicationClass, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                                             nullptr, ProgramModule(), nullptr);
+    }
+
+    ~Win32WidgetSet() override {
+        if (applicationWindow_) DestroyWindow(applicationWindow_);
+        for (HICON icon : {bigIcon_, smallIcon_})
+            if (icon) DestroyIcon(icon);
+        UnregisterClassW(kApplicationClass, ProgramModule());
+        UnregisterWindowClasses();
+        ReleaseFonts();
+        InstallResourceFinder(nullptr);
+        if (oleInitialized_) OleUninitialize();
+    }
+
+    std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
+    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel& panel, IControlPeer& parent) override {
+        return MakePanelPeer(panel, WindowOf(parent));
+    }
+    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox& listBox, IControlPeer& parent) override {
+        return MakeListBoxPeer(listBox, WindowOf(parent));
+    }
+    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& label, IControlPeer& parent) override {
+        return MakeLabelPeer(label, WindowOf(parent));
+    }
+    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& button, IControlPeer& parent) override {
+        return MakeButtonPeer(button, WindowOf(parent));
+    }
+    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) override {
+        return MakeSplitterPeer(splitter, WindowOf(parent));
+    }
+    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& memo, IControlPeer& parent) override {
+        return MakeMemoPeer(memo, WindowOf(parent));
+    }
+
+    // Dispatches the messages that are waiting; when none is, waits for the next ones.
+    // The wait returns for any message in the queue, also one that something else has
+    // looked at without taking it, which WaitMessage would sleep through.
+    void HandleMessage() override {
+        if (!DispatchWaiting()) {
+            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            DispatchWaiting();
+        }
+    }
+
+    void WakeUp() override { PostMessageW(applicationWindow_, WM_NULL, 0, 0); }
+
+    std::string ProgramFilePath() const override {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            if (length < path.size()) {
+                path.resize(length);
+                return Narrow(path);
+            }
+            path.resize(path.size() * 2);
+        }
+    }
+
+    // The icon comes as the program's icon group directory, which this widget set's
+    // resource finder returns; the system picks the image for each size from it.
+    void SetApplicationIcon(std::string_view iconGroup) override {
+        bigIcon_ = IconFromGroup(iconGroup, GetSystemMetrics(SM_CXICON));
+        smallIcon_ = IconFromGroup(iconGroup, GetSystemMetrics(SM_CXSMICON));
+        if (bigIcon_) SendMessageW(applicationWindow_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+        if (smallIcon_)
+            SendMessageW(applicationWindow_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    }
+
+    bool OpenUrl(const std::string& url) override {
+        auto result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"open", Widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        return result > 32;
+    }
+
+    TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) override {
+        // The text separates its lines with carriage returns alone; a message box
+        // breaks lines at CR LF.
+        std::wstring message;
+        for (wchar_t c : Widen(text)) {
+            message += c;
+            if (c == L'\r') message += L'\n';
+        }
+        // Task-modal: every window of the program is disabled while the box is up.
+        int answer = MessageBoxW(nullptr, message.c_str(), Widen(caption).c_str(),
+                                 MB_ICONERROR | MB_OKCANCEL | MB_TASKMODAL | MB_SETFOREGROUND);
+        return answer == IDOK ? TDialogAnswer::OK : TDialogAnswer::Cancel;
+    }
+
+private:
+    // Returns whether any message was waiting.
+    bool DispatchWaiting() {
+        bool any = false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            any = true;
+            if (message.message == WM_QUIT) {
+                // Someone asked the thread to end; the program ends as when the
+                // desktop asks it to.
+                if (Application) Application->HandleQuitRequest();
+                continue;
+            }
+            bool key = message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
+                       message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP;
+            if (key && ApplyKeyboardRules(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return any;
+    }
+
+    bool oleInitialized_ = false;
+    HWND applicationWindow_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<IWidgetSet> CreateWidgetSet() { return std::make_unique<Win32WidgetSet>(); }
+
+}  // namespace tk::win32
+
+namespace tk {
+
+std::unique_ptr<IWidgetSet> CreateNativeWidgetSet(const char*) { return win32::CreateWidgetSet(); }
+
+}  // namespace tk
