@@ -5,6 +5,8 @@
 # build/, installed and started (scripts/test-package.sh). Then the whole tree is built
 # once more with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (or
 # $SANITIZE_BUILD_DIR) and every test runs again there; any report fails its test.
+# Last, the Windows program is cross-built and its tests run under Wine
+# (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,8 +21,12 @@ SANITIZE=1 BUILD_DIR="${SANITIZE_BUILD_DIR:-build-asan}" scripts/build.sh
 sanitized_status=0
 (cd "${SANITIZE_BUILD_DIR:-build-asan}" && ctest --output-on-failure -j "$(nproc)") || sanitized_status=$?
 
-if [ "$normal_status" -ne 0 ] || [ "$package_status" -ne 0 ] || [ "$sanitized_status" -ne 0 ]; then
+windows_status=0
+scripts/test-windows.sh || windows_status=$?
+
+if [ "$normal_status" -ne 0 ] || [ "$package_status" -ne 0 ] || [ "$sanitized_status" -ne 0 ] ||
+   [ "$windows_status" -ne 0 ]; then
   echo "Tests failed: normal build status $normal_status, package status $package_status," \
-       "sanitizer build status $sanitized_status" >&2
+       "sanitizer build status $sanitized_status, Windows build status $windows_status" >&2
   exit 1
 fi
