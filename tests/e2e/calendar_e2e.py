@@ -748,15 +748,13 @@ def run_checks(arguments, environment, days):
             environment.end("gryadolet")
 
 
-def run_in_private_session():
-    """Runs this script again under a session bus of its own, and makes sure that
-    nothing the run started outlives it, whatever becomes of the run."""
-    limit = DEADLINE_SECONDS + 20
+def run_in_private_session(script, limit):
+    """Runs the script again under a session bus of its own, in a process group of
+    its own, and kills whatever is left of that group when it ends, however it ends:
+    the bus, the X server and the program all live in that group."""
     runtime_dir = tempfile.mkdtemp(prefix="gryadolet-e2e-")
-    command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
+    command = ["dbus-run-session", "--", sys.executable, os.path.abspath(script), *sys.argv[1:]]
     try:
-        # A process group of its own holds the bus, the X server and the program,
-        # so that one signal reaches all of them.
         inner = subprocess.Popen(command, env=dict(os.environ, **{SESSION_MARK: runtime_dir}),
                                  start_new_session=True)
     except OSError as error:
@@ -777,6 +775,17 @@ def run_in_private_session():
         shutil.rmtree(runtime_dir, ignore_errors=True)
 
 
+def report():
+    """Prints what failed, if anything, and returns the run's exit status."""
+    if failures:
+        print(f"{len(failures)} check(s) failed:")
+        for failure in failures:
+            print(f"  - {failure}")
+        return 1
+    print("all checks passed")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program", help="the gryadolet binary")
@@ -793,7 +802,7 @@ def main():
     os.environ.pop("AT_SPI_BUS_ADDRESS", None)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # so that the cleanup still runs
     if not os.environ.get(SESSION_MARK):
-        return run_in_private_session()
+        return run_in_private_session(__file__, DEADLINE_SECONDS + 20)
 
     try:
         days = parse_day_texts(arguments.days)
@@ -834,13 +843,7 @@ def main():
         watchdog.cancel()
         environment.stop()
     print(f"finished in {time.monotonic() - started:.1f} s")
-    if failures:
-        print(f"{len(failures)} check(s) failed:")
-        for failure in failures:
-            print(f"  - {failure}")
-        return 1
-    print("all checks passed")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

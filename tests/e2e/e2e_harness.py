@@ -8,11 +8,9 @@ calendar_e2e.py, so that every end-to-end test drives the program the same way.
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import traceback
@@ -49,32 +47,6 @@ class Environment(e2e.Environment):
         os.environ["DISPLAY"] = self.display
         print(f"Xvfb runs on display {self.display} with a {self.screen} screen")
 
-def run_in_private_session(script, limit):
-    """Runs the script again under a session bus of its own, in a process group of
-    its own, and kills whatever is left of that group when it ends, however it ends."""
-    runtime_dir = tempfile.mkdtemp(prefix="gryadolet-e2e-")
-    command = ["dbus-run-session", "--", sys.executable, os.path.abspath(script), *sys.argv[1:]]
-    try:
-        inner = subprocess.Popen(command, env=dict(os.environ, **{e2e.SESSION_MARK: runtime_dir}),
-                                 start_new_session=True)
-    except OSError as error:
-        print(f"cannot run dbus-run-session: {error}")
-        shutil.rmtree(runtime_dir, ignore_errors=True)
-        return 2
-    try:
-        status = inner.wait(timeout=limit)
-        return status if status >= 0 else 1
-    except subprocess.TimeoutExpired:
-        print(f"FAILED: the test did not end within {limit} s")
-        return 1
-    finally:
-        try:
-            os.killpg(inner.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        shutil.rmtree(runtime_dir, ignore_errors=True)
-
-
 def main(script, description, add_arguments, run, screen, deadline):
     """Parses the command line, and runs run(arguments, environment) with the X
     server and the accessibility bus up, within deadline seconds. Exits with 0 when
@@ -92,7 +64,7 @@ def main(script, description, add_arguments, run, screen, deadline):
     os.environ.pop("AT_SPI_BUS_ADDRESS", None)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # so that the cleanup still runs
     if not os.environ.get(e2e.SESSION_MARK):
-        return run_in_private_session(script, deadline + 15)
+        return e2e.run_in_private_session(script, deadline + 15)
 
     started = time.monotonic()
     environment = Environment(os.environ.pop(e2e.SESSION_MARK), screen)
@@ -129,10 +101,4 @@ def main(script, description, add_arguments, run, screen, deadline):
         watchdog.cancel()
         environment.stop()
     print(f"finished in {time.monotonic() - started:.1f} s")
-    if e2e.failures:
-        print(f"{len(e2e.failures)} check(s) failed:")
-        for failure in e2e.failures:
-            print(f"  - {failure}")
-        return 1
-    print("all checks passed")
-    return 0
+    return e2e.report()

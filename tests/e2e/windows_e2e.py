@@ -224,11 +224,7 @@ def main():
             if not error.recorded:
                 e2e.failures.append(str(error))
                 print(f"FAILED: {error}")
-    if e2e.failures:
-        print(f"{len(e2e.failures)} check(s) failed")
-        return 1
-    print("all checks passed")
-    return 0
+    return e2e.report()
 
 
 if __name__ == "__main__":

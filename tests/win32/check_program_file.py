@@ -19,21 +19,15 @@ import subprocess
 import sys
 from pathlib import Path
 
+# The checks report as the end-to-end tests' do.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
+from calendar_e2e import check, report  # noqa: E402
+
 # What Windows itself provides; anything else would have to lie beside the program.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "ole32.dll",
                "msvcrt.dll", "advapi32.dll"}
 ICON_SIZES = [256, 128, 64, 48, 32, 16]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
-
-failures = []
-
-
-def check(condition, what, seen=None):
-    print(("ok   " if condition else "FAIL ") + what + ("" if condition or seen is None else f" (seen: {seen})"))
-    if not condition:
-        failures.append(what)
-    return condition
-
 
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True).stdout
@@ -102,11 +96,7 @@ def main():
         name, path = form.split("=", 1)
         check(resource(program, 10, name) == Path(path).read_bytes(), f"RCDATA {name} is {Path(path).name} byte for byte")
 
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("all checks passed")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

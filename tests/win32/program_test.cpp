@@ -331,6 +331,29 @@ TEST_F(Win32Program, ResizingTheWindowLaysItOutAgain) {
     EXPECT_EQ(left.bottom - left.top, 492);
 }
 
+TEST_F(Win32Program, TheAboutWindowsLabelsTakeTheSizeOfTheirTextInTheirFont) {
+    for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
+        HWND window = Window(label);
+        SCOPED_TRACE(TextOf(window));
+        HDC dc = GetDC(window);
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+        std::wstring text = tk::win32::Widen(TextOf(window));
+        RECT needed{0, 0, 0, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        ReleaseDC(window, dc);
+        RECT client;
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right, needed.right);
+        EXPECT_EQ(client.bottom, needed.bottom);
+        EXPECT_EQ(label->Width(), needed.right);
+    }
+    LOGFONTW title{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label1), WM_GETFONT, 0, 0)), sizeof(title), &title);
+    EXPECT_EQ(title.lfHeight, -15);
+    EXPECT_EQ(title.lfWeight, FW_BOLD);
+    EXPECT_EQ(TextOf(Window(FrmAbout->Label3)), "www.example.com");
+}
+
 TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
     HWND main = Window(FrmMain);
     HWND about = AboutWindow();

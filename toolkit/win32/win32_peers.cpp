@@ -117,6 +117,10 @@ public:
                     return TRUE;
                 }
                 break;
+            case WM_GETFONT:
+                // Every window of this widget set answers with the font it was given,
+                // its own classes included, which keep no font of their own.
+                return reinterpret_cast<LRESULT>(font_);
             case WM_COMMAND:
                 if (lParam)
                     if (WindowPeer* child = PeerOfWindow(reinterpret_cast<HWND>(lParam))) {
