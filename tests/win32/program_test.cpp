@@ -237,8 +237,12 @@ TEST_F(Win32Program, StartsWithTheCalendarAloneAtItsDesignedPlaceShowingDayOne) 
     ASSERT_TRUE(GetScrollBarInfo(list_, OBJID_VSCROLL, &bar));
     EXPECT_EQ(!(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE), overflows) << "rows of " << rowHeight << " pixels";
 
-    // The window class carries the program's icon from its own resources.
-    EXPECT_NE(reinterpret_cast<HICON>(GetClassLongPtrW(main, GCLP_HICON)), nullptr);
+    // The window class carries the program's icon from its own resources, not the
+    // system's default one.
+    int iconSize = GetSystemMetrics(SM_CXICON);
+    HANDLE programIcon = LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, iconSize, iconSize, LR_SHARED);
+    ASSERT_NE(programIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HANDLE>(GetClassLongPtrW(main, GCLP_HICON)), programIcon);
     EXPECT_TRUE(tk::FindResource(tk::ResourceType::Manifest, "1").has_value());
 }
 
@@ -440,6 +444,10 @@ TEST_F(Win32Program, AnExceptionInAHandlerShowsTheErrorDialogOkGoesOnCancelEnds)
     WhenErrorDialogShows([&](HWND dialog) {
         caption = TextOf(dialog);
         text = TextOf(GetDlgItem(dialog, 0xFFFF));
+        // The message box shows the system's error icon in its icon control.
+        constexpr int kIconControl = 0x0440;
+        EXPECT_EQ(reinterpret_cast<HICON>(SendDlgItemMessageW(dialog, kIconControl, STM_GETICON, 0, 0)),
+                  LoadIconW(nullptr, IDI_ERROR));
         ClickCentre(GetDlgItem(dialog, IDOK));
     });
     ClickRow(2);
