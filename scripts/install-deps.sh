@@ -9,7 +9,7 @@ packages=(
   libgtest-dev            # GoogleTest, for the toolkit's and the program's tests
   librsvg2-bin            # rsvg-convert renders the application icon from its SVG
   fonts-dejavu-core       # a font with Cyrillic letters, whatever else is installed
-  xvfb xdotool            # a virtual X display and real X input for the end-to-end test
+  xvfb xdotool x11-apps   # a virtual X display, real X input and xwd for the end-to-end tests
   python3 python3-pyatspi at-spi2-core dbus   # reading the running program's windows back
   valgrind                # memcheck, for the leak check of a run of the program
   clang-14 libclang-rt-14-dev   # clang's libFuzzer and sanitizer runtimes, for fuzzing the form reader
