@@ -24,9 +24,15 @@ std::optional<std::string_view> FindProgramResource(ResourceType type, std::stri
                    : type == ResourceType::Manifest ? RT_MANIFEST
                                                     : RT_RCDATA;
     std::wstring wideName = Widen(name);
-    bool numeric = !wideName.empty();
-    for (wchar_t c : wideName) numeric = numeric && std::iswdigit(c);
-    LPCWSTR id = numeric ? MAKEINTRESOURCEW(std::stoi(wideName)) : wideName.c_str();
+    // Numeric ids go up to 65535; a longer run of digits can only be a name.
+    unsigned number = 0;
+    bool numeric = !wideName.empty() && wideName.size() <= 5;
+    for (wchar_t c : wideName) {
+        numeric = numeric && std::iswdigit(c);
+        if (numeric) number = number * 10 + static_cast<unsigned>(c - L'0');
+    }
+    numeric = numeric && number <= 0xFFFF;
+    LPCWSTR id = numeric ? MAKEINTRESOURCEW(number) : wideName.c_str();
     HRSRC found = FindResourceW(ProgramModule(), id, kind);
     if (!found) return std::nullopt;
     HGLOBAL loaded = LoadResource(ProgramModule(), found);
