@@ -1,5 +1,6 @@
 #include "win32/win32_peers.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -681,8 +682,6 @@ WindowPeer* PeerOfWindow(HWND window) {
 }
 
 HWND WindowOf(IControlPeer& peer) { return dynamic_cast<WindowPeer&>(peer).Window(); }
-
-TControl& ControlOf(WindowPeer& peer) { return peer.Control(); }
 
 bool ApplyKeyboardRules(const MSG& message) {
     WindowPeer* peer = PeerOfWindow(message.hwnd);

@@ -8,10 +8,6 @@
 #include "core/peers.h"
 #include "win32/win32_api.h"
 
-namespace tk {
-class TControl;
-}
-
 namespace tk::win32 {
 
 // The window classes of this widget set's own windows.
@@ -28,7 +24,6 @@ void UnregisterWindowClasses();
 class WindowPeer;
 WindowPeer* PeerOfWindow(HWND window);
 HWND WindowOf(IControlPeer& peer);
-TControl& ControlOf(WindowPeer& peer);
 
 std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, HWND parent);
