@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev            # Qt 6 Widgets, the widget set the program draws with
   libgtest-dev            # GoogleTest, for the toolkit's and the program's tests
-  librsvg2-bin            # rsvg-convert renders the application icon from its SVG
+  librsvg2-bin icoutils   # rsvg-convert renders the application icon from its SVG, icotool packs it
   fonts-dejavu-core       # a font with Cyrillic letters, whatever else is installed
   xvfb xdotool x11-apps   # a virtual X display, real X input and xwd for the end-to-end tests
   python3 python3-pyatspi at-spi2-core dbus   # reading the running program's windows back
@@ -17,7 +17,7 @@ packages=(
   # 64-bit twin with the tests (POSIX threads, which GoogleTest needs), the resource
   # tools, and 64-bit Wine with fonts that have Cyrillic letters to run the twin.
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  icoutils file           # icotool packs the Windows icon; wrestool and file check the program file
+  file                    # with wrestool (icoutils), checks the Windows program file
   wine wine64 fonts-liberation fonts-wine
 )
 

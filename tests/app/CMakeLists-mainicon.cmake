@@ -1,6 +1,6 @@
-# Checks the generated application icon and the tool that packs it. Included
-# from the tests' CMakeLists after cmake/MainIcon.cmake, which provides the
-# make_ico and main_icon targets and the GRYADOLET_MAINICON_* variables.
+# Checks the generated application icon. Included from the tests' CMakeLists
+# after cmake/MainIcon.cmake, which provides the main_icon target and the
+# GRYADOLET_MAINICON_* variables.
 
 if(NOT TARGET main_icon OR NOT GRYADOLET_MAINICON_ICO OR NOT GRYADOLET_MAINICON_PNGS)
     message(FATAL_ERROR
@@ -21,8 +21,7 @@ target_compile_features(mainicon_test PRIVATE cxx_std_17)
 add_dependencies(mainicon_test main_icon)
 target_compile_definitions(mainicon_test PRIVATE
     MAINICON_ICO_PATH="${GRYADOLET_MAINICON_ICO}"
-    MAINICON_PNG_PATHS="${_mainicon_pngs}"
-    MAKE_ICO_PATH="$<TARGET_FILE:make_ico>")
+    MAINICON_PNG_PATHS="${_mainicon_pngs}")
 target_link_libraries(mainicon_test PRIVATE GTest::gtest_main Qt6::Gui)
 add_test(NAME mainicon_test COMMAND mainicon_test)
 

@@ -1,15 +1,12 @@
-// Checks the generated mainicon.ico against the renders it was packed from,
-// and that make_ico refuses renders of the wrong size.
+// Checks the generated mainicon.ico against the renders it was packed from.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cstdint>
@@ -25,7 +22,7 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The renders, largest first, in the order make_ico expects them.
+// The renders, largest first, in the order they are packed.
 QStringList renderPaths() { return QStringLiteral(MAINICON_PNG_PATHS).split(QLatin1Char('|')); }
 
 std::uint32_t u8(const QByteArray& data, int at) { return static_cast<unsigned char>(data.at(at)); }
@@ -137,35 +134,6 @@ TEST_F(MainIcon, EveryImageMatchesItsRenderAndIsNotBlank) {
         }
         EXPECT_GT(opaque, size * size / 10) << "the artwork should cover much of the icon";
         EXPECT_GT(transparent, size * size / 10) << "the background should be transparent";
-    }
-}
-
-// Offers each slot in turn a render of the neighbouring size; the tool has to
-// fail, say which file was wrong, and leave no icon behind.
-TEST(MakeIco, RejectsARenderOfTheWrongSizeInAnySlotAndNamesIt) {
-    const QStringList renders = renderPaths();
-    ASSERT_EQ(renders.size(), static_cast<int>(kSizes.size()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString output = dir.filePath(QStringLiteral("rejected.ico"));
-
-    for (int slot = 0; slot < renders.size(); ++slot) {
-        SCOPED_TRACE(testing::Message() << "wrong render in the " << kSizes[size_t(slot)] << " px slot");
-        QStringList arguments = renders;
-        const QString wrong = renders[(slot + 1) % renders.size()];
-        arguments[slot] = wrong;
-        arguments.prepend(output);
-
-        QProcess tool;
-        tool.start(QStringLiteral(MAKE_ICO_PATH), arguments);
-        ASSERT_TRUE(tool.waitForFinished(30000)) << qPrintable(tool.errorString());
-        const QString diagnostics = QString::fromLocal8Bit(tool.readAllStandardError());
-        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(tool.exitCode(), 0);
-        EXPECT_TRUE(diagnostics.contains(wrong)) << qPrintable(diagnostics);
-        EXPECT_TRUE(diagnostics.contains(QStringLiteral("expected %1x%1").arg(kSizes[size_t(slot)])))
-            << qPrintable(diagnostics);
-        EXPECT_FALSE(QFile::exists(output));
     }
 }
 
