@@ -246,7 +246,11 @@ public:
         bool repaint = handle != font_ || font.Color != color_;
         font_ = handle;
         color_ = font.Color;
-        if (repaint) SendMessageW(Window(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        if (!repaint) return;
+        SendMessageW(Window(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        // This widget set's own classes draw with the font and colour kept here and
+        // learn of a change only by being drawn again.
+        InvalidateRect(Window(), nullptr, TRUE);
     }
     void SetCursor(TCursor cursor) override { cursor_ = cursor; }
     void SetFocus() override { ::SetFocus(Window()); }
