@@ -232,9 +232,10 @@ class Environment:
     """The X server, the buses and the program, ended in reverse order however
     the run ends."""
 
-    def __init__(self, runtime_dir):
+    def __init__(self, runtime_dir, screen="1280x800x24"):
         self.processes = []
         self.runtime_dir = runtime_dir
+        self.screen = screen
         # The accessibility bus and Qt keep their sockets and files here, so that
         # nothing is left in the home directory and runs side by side do not meet.
         os.environ["XDG_RUNTIME_DIR"] = runtime_dir
@@ -254,7 +255,7 @@ class Environment:
         # connections, which avoids both guessing and racing other servers.
         read_end, write_end = os.pipe()
         server = self.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset",
-                                     "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                     "-screen", "0", self.screen, "-nolisten", "tcp"],
                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as announced:
@@ -263,7 +264,7 @@ class Environment:
             raise SetupError(f"Xvfb did not report a display (exit status {server.poll()})")
         self.display = f":{number}"
         os.environ["DISPLAY"] = self.display
-        print(f"Xvfb runs on display {self.display}")
+        print(f"Xvfb runs on display {self.display} with a {self.screen} screen")
 
     def start_accessibility_bus(self):
         if not os.access(BUS_LAUNCHER, os.X_OK):
@@ -467,10 +468,6 @@ def launch(arguments, environment, options=(), stderr=None):
     """Starts the program with the given command-line options and waits for its
     window; returns the process, its X window, where the window is and the
     program's accessible application."""
-    # Imported only now, here and in the checks: the library finds its bus when
-    # first used, and that must be the private one.
-    import pyatspi
-
     started = f" (started with {' '.join(options)})" if options else ""
     program = environment.start("gryadolet", [arguments.program, *options],
                                 env=environment.program_environment(), stderr=stderr)
@@ -493,15 +490,25 @@ def launch(arguments, environment, options=(), stderr=None):
     rect = x_geometry(window)
     check(rect == CLIENT_RECT, f"the window opens at {CLIENT_RECT[:2]} with size {CLIENT_RECT[2:]}{started}", rect)
 
+    application = registered_application(program, "the program registers with the accessibility bus")
+    return program, window, rect, application
+
+
+def registered_application(program, what):
+    """The program's application object on the accessibility bus, which it joins
+    some time after its window shows; requires it within 10 s."""
+    # Imported only now, here and in the checks: the library finds its bus when
+    # first used, and that must be the private one.
+    import pyatspi
+
     desktop = pyatspi.Registry.getDesktop(0)
     application = None
     deadline = time.monotonic() + 10
     while application is None and time.monotonic() < deadline:
         application = next((app for app in desktop if app is not None and app.get_process_id() == program.pid), None)
         time.sleep(0.1)
-    require(application is not None, "the program registers with the accessibility bus",
-            [app.name for app in desktop if app is not None])
-    return program, window, rect, application
+    require(application is not None, what, [app.name for app in desktop if app is not None])
+    return application
 
 
 def main_frame(application):

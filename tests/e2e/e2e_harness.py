@@ -9,7 +9,6 @@ calendar_e2e.py, so that every end-to-end test drives the program the same way.
 import argparse
 import os
 import signal
-import subprocess
 import sys
 import threading
 import time
@@ -23,29 +22,13 @@ class Environment(e2e.Environment):
     """The calendar test's environment on a screen of the given size."""
 
     def __init__(self, runtime_dir, screen):
-        super().__init__(runtime_dir)
-        self.screen = screen
+        super().__init__(runtime_dir, screen)
         # The caller's desktop may scale its Qt programs, the screenshot tool among
         # them; these runs choose the program's scale themselves.
         for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
                      "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"):
             os.environ.pop(name, None)
 
-    def start_x_server(self):
-        # As in calendar_e2e.py: Xvfb picks a free display and writes its number
-        # once it accepts connections.
-        read_end, write_end = os.pipe()
-        server = self.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset",
-                                     "-screen", "0", self.screen, "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            number = announced.readline().strip()
-        if not number.isdigit():
-            raise SetupError(f"Xvfb did not report a display (exit status {server.poll()})")
-        self.display = f":{number}"
-        os.environ["DISPLAY"] = self.display
-        print(f"Xvfb runs on display {self.display} with a {self.screen} screen")
 
 def main(script, description, add_arguments, run, screen, deadline):
     """Parses the command line, and runs run(arguments, environment) with the X

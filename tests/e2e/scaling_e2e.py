@@ -144,8 +144,6 @@ def launch(arguments, environment, scale):
     """Starts the program at the given scale and waits for its window and its
     accessible application. Unlike calendar_e2e.launch, it does not expect the
     window at its unscaled place."""
-    import pyatspi
-
     env = environment.program_environment()
     env["QT_SCALE_FACTOR"] = str(scale)
     program = environment.start("gryadolet", [arguments.program], env=env)
@@ -159,14 +157,8 @@ def launch(arguments, environment, scale):
     found = search.stdout.read().split() if search.poll() == 0 else []
     require(len(found) == 1, f"at scale {scale} one window titled {e2e.TITLE!r} appears within 15 s", found)
     window = int(found[0])
-    desktop = pyatspi.Registry.getDesktop(0)
-    application = None
-    deadline = time.monotonic() + 10
-    while application is None and time.monotonic() < deadline:
-        application = next((app for app in desktop if app is not None and app.get_process_id() == program.pid), None)
-        time.sleep(0.1)
-    require(application is not None, f"at scale {scale} the program registers with the accessibility bus",
-            [app.name for app in desktop if app is not None])
+    application = e2e.registered_application(program,
+                                             f"at scale {scale} the program registers with the accessibility bus")
     return program, window, application
 
 

@@ -91,17 +91,13 @@ class Screen:
         Path(path).write_bytes(png)
 
 
-def region_now(rect):
-    return Screen().region(rect)
-
-
 def settled(rect):
     """The region once it has stopped changing: the program draws in several steps."""
-    previous = region_now(rect)
+    previous = Screen().region(rect)
     deadline = time.monotonic() + e2e.REACTION_SECONDS
     while time.monotonic() < deadline:
         time.sleep(0.15)
-        current = region_now(rect)
+        current = Screen().region(rect)
         if current == previous:
             return current
         previous = current
@@ -117,10 +113,6 @@ def visible(title):
     return x_windows(title, only_visible=True)
 
 
-def frame_of(window):
-    return x_geometry(window)
-
-
 def run(arguments, opened_file):
     program = subprocess.Popen(["wine", arguments.program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -128,7 +120,7 @@ def run(arguments, opened_file):
         require(len(windows) == 1, "the calendar window shows within the start time", windows)
         main = windows[0]
         check(visible(ABOUT_TITLE) == [], "the About window is hidden at start")
-        x, y, width, height = frame_of(main)
+        x, y, width, height = x_geometry(main)
         # Wine draws the frame itself; the client area lies inside it, at the place
         # the description gives.
         check(x < CLIENT_RECT[0] and y < CLIENT_RECT[1] and x + width > CLIENT_RECT[0] + CLIENT_RECT[2]
@@ -155,7 +147,7 @@ def run(arguments, opened_file):
         click_at(*QUESTION_BUTTON)
         about = poll(lambda: visible(ABOUT_TITLE), lambda found: len(found) == 1)
         require(len(about) == 1, "a click on \"?\" opens the About window", about)
-        ax, ay, awidth, aheight = frame_of(about[0])
+        ax, ay, awidth, aheight = x_geometry(about[0])
         check(ax < ABOUT_RECT[0] < ABOUT_RECT[0] + ABOUT_RECT[2] < ax + awidth and
               ay < ABOUT_RECT[1] < ABOUT_RECT[1] + ABOUT_RECT[3] < ay + aheight,
               "the About window is centred over the calendar window", (ax, ay, awidth, aheight))
