@@ -24,7 +24,8 @@
 namespace {
 
 QWidget* WidgetOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Peer()); }
-QWidget* AboutWidget() { return WidgetOf(FrmAbout); }
+// The About window's native window, which is made when the window is first shown.
+QWidget* AboutWidget() { return FrmAbout->Peer() ? WidgetOf(FrmAbout) : nullptr; }
 QWindow* AboutWindowHandle() { return AboutWidget()->windowHandle(); }
 QWidget* Focused() { return QApplication::focusWidget(); }
 
@@ -63,7 +64,7 @@ bool WhileOpen(const std::function<void()>& open, const std::function<void()>& s
     QObject::connect(&poller, &QTimer::timeout, [&] {
         if (ran) return;
         QWidget* window = AboutWidget();
-        bool up = window->isVisible() && QApplication::activeModalWidget() == window &&
+        bool up = window && window->isVisible() && QApplication::activeModalWidget() == window &&
                   QApplication::activeWindow() == window;
         if (!up) {
             if (FrmAbout->Modal() && clock.elapsed() > 5000) {
@@ -184,11 +185,29 @@ TEST_F(AboutWindow, ExistsHiddenFromTheStartAndClosingItNeverEndsTheProgram) {
     EXPECT_EQ(tk::Application->Forms(), (std::vector<tk::TForm*>{FrmMain, FrmAbout}));
     EXPECT_EQ(tk::Application->MainForm(), FrmMain);
     EXPECT_FALSE(FrmAbout->Visible());
+    // Nothing native is made for the window until it is first shown.
+    EXPECT_EQ(FrmAbout->Peer(), nullptr);
+    for (tk::TControl* control :
+         std::initializer_list<tk::TControl*>{FrmAbout->Memo1, FrmAbout->Button1, FrmAbout->Label3})
+        EXPECT_EQ(control->Peer(), nullptr) << control->Name();
+
+    QWidget* first = nullptr;
+    EXPECT_TRUE(OpenByQuestionButton([&] {
+        first = AboutWidget();
+        EXPECT_EQ(AboutWidget()->windowTitle(), QString("О программе"));
+        AboutWidget()->close();
+    }));
+    // Hidden again, the window keeps its native window for the next showing.
+    ASSERT_EQ(AboutWidget(), first);
     EXPECT_FALSE(AboutWidget()->isVisible());
     EXPECT_EQ(AboutWidget()->windowTitle(), QString("О программе"));
 
     AboutWidget()->close();  // A close request to the hidden window.
-    EXPECT_TRUE(OpenByQuestionButton([] { AboutWidget()->close(); }));
+    EXPECT_FALSE(FrmAbout->Visible());
+    EXPECT_TRUE(OpenByQuestionButton([&] {
+        EXPECT_EQ(AboutWidget(), first) << "the same native window is shown again";
+        AboutWidget()->close();
+    }));
     EXPECT_FALSE(tk::Application->Terminated());
     EXPECT_EQ(tk::Application->MainForm(), FrmMain) << "showing the window does not make it the main one";
     EXPECT_TRUE(Native(FrmMain)->isVisible());
@@ -386,7 +405,11 @@ TEST_F(AboutWindow, TabAndArrowsOnOKMoveTheFocusBetweenOKAndTheMemo) {
 
 TEST_F(AboutWindow, TheMemoHoldsTheVersionHistoryLineForLine) {
     EXPECT_EQ(FrmAbout->Memo1->Lines().Lines(), VersionHistory());
-    QStringList shown = MemoWidget()->toPlainText().split('\n');
+    QStringList shown;
+    EXPECT_TRUE(OpenByQuestionButton([&] {
+        shown = MemoWidget()->toPlainText().split('\n');
+        ClickOK();
+    }));
     ASSERT_EQ(shown.size(), static_cast<int>(VersionHistory().size()));
     for (int i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i].toStdString(), VersionHistory()[static_cast<size_t>(i)]) << "line " << i + 1;
@@ -435,32 +458,36 @@ TEST_F(AboutWindow, ResizingLeavesEveryControlWhereItWasDesigned) {
 }
 
 TEST_F(AboutWindow, LabelsShowTitleVersionAndAnAddressSizedToTheirText) {
-    auto* title = Native<QLabel>(FrmAbout->Label1);
-    auto* version = Native<QLabel>(FrmAbout->Label2);
-    auto* address = Native<QLabel>(FrmAbout->Label3);
-    EXPECT_EQ(title->text(), QString("Грядолет 2011"));
-    EXPECT_EQ(version->text(), QString("1.005 (06.12.2011)"));
-    EXPECT_EQ(address->text(), QString::fromUtf8(kWebSiteAddress));
+    // The labels measure their text once they have native widgets, at the first showing.
+    EXPECT_TRUE(OpenByQuestionButton([] {
+        auto* title = Native<QLabel>(FrmAbout->Label1);
+        auto* version = Native<QLabel>(FrmAbout->Label2);
+        auto* address = Native<QLabel>(FrmAbout->Label3);
+        EXPECT_EQ(title->text(), QString("Грядолет 2011"));
+        EXPECT_EQ(version->text(), QString("1.005 (06.12.2011)"));
+        EXPECT_EQ(address->text(), QString::fromUtf8(kWebSiteAddress));
 
-    EXPECT_TRUE(title->font().bold());
-    EXPECT_EQ(title->font().pixelSize(), 15);
-    EXPECT_FALSE(version->font().bold());
-    EXPECT_EQ(address->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    EXPECT_EQ(address->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_TRUE(title->font().bold());
+        EXPECT_EQ(title->font().pixelSize(), 15);
+        EXPECT_FALSE(version->font().bold());
+        EXPECT_EQ(address->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        EXPECT_EQ(address->cursor().shape(), Qt::PointingHandCursor);
 
-    struct Designed {
-        tk::TLabel* label;
-        int width;
-    };
-    for (Designed designed : {Designed{FrmAbout->Label1, 312}, Designed{FrmAbout->Label2, 93},
-                              Designed{FrmAbout->Label3, 107}}) {
-        auto* label = Native<QLabel>(designed.label);
-        SCOPED_TRACE(label->text().toStdString());
-        QSize text = QFontMetrics(label->font()).size(Qt::TextSingleLine, label->text());
-        EXPECT_EQ(label->size(), text);
-        EXPECT_EQ(designed.label->Width(), text.width());
-        EXPECT_NE(designed.label->Width(), designed.width) << "the label sized itself";
-    }
+        struct Designed {
+            tk::TLabel* label;
+            int width;
+        };
+        for (Designed designed : {Designed{FrmAbout->Label1, 312}, Designed{FrmAbout->Label2, 93},
+                                  Designed{FrmAbout->Label3, 107}}) {
+            auto* label = Native<QLabel>(designed.label);
+            SCOPED_TRACE(label->text().toStdString());
+            QSize text = QFontMetrics(label->font()).size(Qt::TextSingleLine, label->text());
+            EXPECT_EQ(label->size(), text);
+            EXPECT_EQ(designed.label->Width(), text.width());
+            EXPECT_NE(designed.label->Width(), designed.width) << "the label sized itself";
+        }
+        ClickOK();
+    }));
 }
 
 TEST_F(AboutWindow, ALeftClickOnTheAddressOpensItOnceAndTheWindowStaysOpen) {
@@ -592,13 +619,15 @@ TEST(AboutWindowLifetime, LivesHiddenBesideTheCalendarAndIsDestroyedFirst) {
             // The calendar window is closed whatever is found, so that the program ends.
             ran = FrmAbout != nullptr;
             if (ran) {
-                EXPECT_FALSE(AboutWidget()->isVisible());
+                EXPECT_FALSE(FrmAbout->Visible());
+                EXPECT_EQ(AboutWidget(), nullptr) << "nothing native before the first showing";
                 EXPECT_EQ(tk::Application->MainForm(), FrmMain);
-                QObject::connect(AboutWidget(), &QObject::destroyed, [&] { destroyed.push_back("FrmAbout"); });
                 QObject::connect(WidgetOf(FrmMain), &QObject::destroyed, [&] { destroyed.push_back("FrmMain"); });
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(FrmMain)));
                 EXPECT_TRUE(OpenByQuestionButton([] { AboutWidget()->close(); }));
                 EXPECT_FALSE(tk::Application->Terminated());
+                EXPECT_FALSE(AboutWidget()->isVisible());
+                QObject::connect(AboutWidget(), &QObject::destroyed, [&] { destroyed.push_back("FrmAbout"); });
             }
             WidgetOf(FrmMain)->close();
             if (!tk::Application->Terminated()) {

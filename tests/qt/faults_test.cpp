@@ -21,16 +21,19 @@ QWidget* NativeOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Pee
 
 std::unique_ptr<tk::IWidgetSet> QtWidgetSet() { return tk::qt::CreateWidgetSet("gryadolet"); }
 
+// Records, in `destroyed`, when the native widget of `form` goes; the About window has
+// one only once it has been shown.
+void RecordDestruction(tk::TForm* form, const char* name, std::vector<std::string>* destroyed) {
+    QObject::connect(NativeOf(form), &QObject::destroyed, [destroyed, name] { destroyed->push_back(name); });
+}
+
 // Runs the real program until it ends, with `script` started from its event loop, and
-// records the order in which its two windows' native widgets went.
+// records the order in which the calendar's native widget and, where `script` has
+// recorded it, the About window's went.
 int RunProgramWith(const std::function<void()>& script, std::vector<std::string>* destroyed = nullptr) {
     return tk::RunProgram(QtWidgetSet, [&] {
         QTimer::singleShot(0, [&] {
-            if (destroyed) {
-                QObject::connect(NativeOf(FrmMain), &QObject::destroyed, [destroyed] { destroyed->push_back("FrmMain"); });
-                QObject::connect(NativeOf(FrmAbout), &QObject::destroyed,
-                                 [destroyed] { destroyed->push_back("FrmAbout"); });
-            }
+            if (destroyed) RecordDestruction(FrmMain, "FrmMain", destroyed);
             script();
         });
         GryadoletMainModule();
@@ -41,7 +44,7 @@ int RunProgramWith(const std::function<void()>& script, std::vector<std::string>
 void OpenAboutThen(const std::function<void()>& whileOpen) {
     auto* poller = new QTimer;
     QObject::connect(poller, &QTimer::timeout, [poller, whileOpen] {
-        if (!FrmAbout->Modal() || !NativeOf(FrmAbout)->isVisible()) return;
+        if (!FrmAbout->Modal() || !FrmAbout->Peer() || !NativeOf(FrmAbout)->isVisible()) return;
         poller->deleteLater();
         poller->stop();
         whileOpen();
@@ -51,12 +54,28 @@ void OpenAboutThen(const std::function<void()>& whileOpen) {
 }
 
 TEST(TerminationSignals, EndTheProgramCleanlyAsAClosedCalendarWould) {
-    for (int signal : {SIGTERM, SIGINT}) {
-        std::vector<std::string> destroyed;
-        int status = RunProgramWith([signal] { std::raise(signal); }, &destroyed);
-        EXPECT_EQ(status, 0) << "signal " << signal;
-        EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"})) << "signal " << signal;
-    }
+    for (bool aboutOpenedBefore : {false, true})
+        for (int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << (aboutOpenedBefore ? ", About opened" : ""));
+            std::vector<std::string> destroyed;
+            bool aboutNative = false;
+            int status = RunProgramWith(
+                [&] {
+                    if (aboutOpenedBefore) {
+                        OpenAboutThen([] { QTest::mouseClick(NativeOf(FrmAbout->Button1), Qt::LeftButton); });
+                        RecordDestruction(FrmAbout, "FrmAbout", &destroyed);
+                    }
+                    aboutNative = FrmAbout->Peer() != nullptr;
+                    std::raise(signal);
+                },
+                &destroyed);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(aboutNative, aboutOpenedBefore) << "the About window's native widgets come with its first showing";
+            if (aboutOpenedBefore)
+                EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
+            else
+                EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmMain"}));
+        }
 }
 
 TEST(TerminationSignals, EndTheProgramWhileTheAboutWindowIsOpen) {
@@ -66,6 +85,7 @@ TEST(TerminationSignals, EndTheProgramWhileTheAboutWindowIsOpen) {
         [&] {
             OpenAboutThen([&] {
                 wasOpen = true;
+                RecordDestruction(FrmAbout, "FrmAbout", &destroyed);
                 std::raise(SIGTERM);
             });
         },

@@ -91,7 +91,8 @@ const std::string& DayText(int position) {
 // The left pane's width as the calendar window was designed.
 constexpr int kDesignedPaneWidth = 170;
 
-QWidget* WidgetOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Peer()); }
+// A control's native widget; none for the About window's until it is first shown.
+QWidget* WidgetOf(tk::TControl* control) { return control->Peer() ? tk::qt::WidgetOf(*control->Peer()) : nullptr; }
 QWidget* Calendar() { return WidgetOf(FrmMain); }
 QWidget* About() { return WidgetOf(FrmAbout); }
 QListWidget* Days() { return static_cast<QListWidget*>(WidgetOf(FrmMain->ListBoxLeft)); }
@@ -601,7 +602,8 @@ public:
             Fail("start", "the calendar window did not come up");
         } else {
             paneWidth_ = FrmMain->Panel1->Width();
-            memoText_ = Memo()->toPlainText().toStdString();
+            // The memo shows its lines once the About window is first opened.
+            memoText_ = MemoLinesOfTheCore();
             if (paneWidth_ != kDesignedPaneWidth)
                 Fail("start", "the left pane starts " + std::to_string(paneWidth_) + " pixels wide");
             Check();
@@ -1091,8 +1093,9 @@ private:
             return Fail("splitter", "the left pane shows " + std::to_string(WidgetOf(FrmMain->Panel1)->width()) +
                                         " pixels wide, not the core's " + std::to_string(pane));
 
-        // The memo changes only by typing into it.
-        std::string memo = Memo()->toPlainText().toStdString();
+        // The memo changes only by typing into it; before the About window was first
+        // shown, there is nothing native to read, and the core's lines must be as they were.
+        std::string memo = Memo() ? Memo()->toPlainText().toStdString() : MemoLinesOfTheCore();
         if (memo != memoText_) return Fail("memo", "the memo shows other text than was typed into it; " + Difference(memo, memoText_));
         if (MemoLinesOfTheCore() != memo)
             return Fail("memo", "the memo's lines in the core are not the text it shows; " +

@@ -67,6 +67,7 @@ void TControl::SetAlign(TAlign align) {
 
 void TControl::SetVisible(bool visible) {
     if (visible == visible_) return;
+    if (visible) BeforeShowing();
     visible_ = visible;
     if (peer_) peer_->SetVisible(visible_);
     RequestParentLayout();

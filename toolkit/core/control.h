@@ -111,6 +111,9 @@ protected:
     // Called when the control has just received the keyboard focus.
     virtual void FocusEntered() {}
 
+    // Called just before the control becomes visible, while it still looks hidden.
+    virtual void BeforeShowing() {}
+
     // Creates the native peer inside the parent's peer; nullptr where the class has none.
     virtual std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) = 0;
     // Hands the control's whole state to a freshly made peer.

@@ -21,10 +21,11 @@ std::string ResourceNameOf(const std::string& className) {
 
 }  // namespace
 
-TForm::TForm(TComponent* owner) : TWinControl(owner) {
-    visible_ = false;
-    CreatePeers();
-}
+// A window's native window, and its controls', are made when it is first shown and kept
+// from then on: a window that is created hidden and may never be opened (an About box)
+// costs no native work at start-up. Until then the core holds the whole state, which
+// the new peers are given at once.
+TForm::TForm(TComponent* owner) : TWinControl(owner) { visible_ = false; }
 
 TForm::~TForm() {
     DestroyComponents();
@@ -102,6 +103,9 @@ void TForm::Close() {
 TModalResult TForm::ShowModal() {
     if (Visible() || modal_) throw EInvalidOperation("Cannot make a visible window modal: " + Name());
     if (!Application) throw EInvalidOperation("Cannot show " + Name() + " modally without an application");
+    // The window manager learns of the modal state before the window is shown, so the
+    // native window must exist first.
+    CreatePeers();
     IFormPeer* peer = static_cast<IFormPeer*>(Peer());
 
     // Opening.

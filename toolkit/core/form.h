@@ -77,6 +77,7 @@ public:
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet&, IControlPeer&) override { return nullptr; }
     void CreatePeers() override;
+    void BeforeShowing() override { CreatePeers(); }
     bool AcceptsFocus() const override { return false; }
 
 private:

@@ -112,6 +112,7 @@ std::unique_ptr<IControlPeer> TLabel::CreatePeer(IWidgetSet& widgetSet, IControl
 
 void TLabel::InitializePeer() {
     static_cast<ILabelPeer*>(Peer())->SetWordWrap(wordWrap_);
+    static_cast<ILabelPeer*>(Peer())->SetLink(static_cast<bool>(OnClick));
     TControl::InitializePeer();
     AdjustSize();
 }
