@@ -1,12 +1,12 @@
 // The calendar's start-up as the program does it, with two uses besides:
 //
-//   calendar_startup [--no-icon | --lean-icon | --direct-icon] [--no-about]
+//   calendar_startup [--no-icon | --qt-icon-reader] [--no-about]
 //       starts the calendar as gryadolet does, leaving out or changing one step, so that
 //       first_frame can time what the step costs from outside: --no-icon sets no
-//       application icon, --lean-icon decodes only the icon images that are used (see
-//       SetLeanIcon), --direct-icon reads them straight from the icon file without Qt's
-//       image plugins (see SetDirectIcon), --no-about does not create the About window
-//       at start-up.
+//       application icon, --qt-icon-reader decodes its images with Qt's image plugin
+//       instead of copying them out of the icon file (see SetIconByQtReader), --no-about
+//       does not create the About window at all (its native widgets wait for its first
+//       showing anyway, so what this leaves out is the core's part of it).
 //   calendar_startup --steps N [the options above]
 //       starts the calendar N times, each in a fresh process, and prints the median time
 //       of each step of the start-up, from main to the first frame handed to the X server.
@@ -48,7 +48,7 @@
 
 namespace {
 
-enum class Icon { AsTheProgram, Lean, Direct, None };
+enum class Icon { AsTheProgram, QtReader, None };
 
 struct Options {
     bool steps = false;  // Print the time of each step at the first frame and end.
@@ -72,10 +72,10 @@ private:
     qint64 last_ = 0;
 };
 
-// What the widget set's SetApplicationIcon would do if it read each image's size from
-// the icon file's directory before decoding it: the 256-pixel image, which X cannot
-// carry anyway, is never decoded, and the images are counted once.
-void SetLeanIcon() {
+// What the widget set's SetApplicationIcon did before it copied the bitmaps out of the
+// icon file itself: every image up to 128 pixels decoded by Qt's image reader, which
+// loads the ICO plugin for it.
+void SetIconByQtReader() {
     std::optional<std::string_view> file = tk::FindResource(tk::ResourceType::Icon, "MAINICON");
     if (!file) return;
     QByteArray bytes = QByteArray::fromRawData(file->data(), static_cast<int>(file->size()));
@@ -92,48 +92,12 @@ void SetLeanIcon() {
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 
-// Reads a little-endian number of the icon file.
-uint32_t Number(std::string_view bytes, size_t at, size_t size) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < size && at + i < bytes.size(); ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
-}
-
-// The application icon without Qt's image plugins: every image of the icon file up to
-// 128 pixels is a 32-bit bitmap whose rows, stored bottom up, are already in the byte
-// order of QImage::Format_ARGB32, so they are copied as they are. Finding and loading the
-// plugin costs more than the copying; the 256-pixel image, compressed as PNG, is left
-// alone, as X cannot carry it.
-void SetDirectIcon() {
-    std::optional<std::string_view> file = tk::FindResource(tk::ResourceType::Icon, "MAINICON");
-    if (!file) return;
-    QIcon icon;
-    for (uint32_t entry = 0, count = Number(*file, 4, 2); entry < count; ++entry) {
-        size_t directory = 6 + 16 * entry;
-        uint32_t size = Number(*file, directory + 8, 4), offset = Number(*file, directory + 12, 4);
-        if (offset + size > file->size() || size < 40) continue;
-        std::string_view image = file->substr(offset, size);
-        int width = static_cast<int>(Number(image, 4, 4)), height = static_cast<int>(Number(image, 8, 4)) / 2;
-        size_t header = Number(image, 0, 4), rowBytes = static_cast<size_t>(width) * 4;
-        if (header != 40 || Number(image, 14, 2) != 32 || width > 128 || width <= 0 ||
-            header + rowBytes * static_cast<size_t>(height) > image.size())
-            continue;
-        QImage pixels(width, height, QImage::Format_ARGB32);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(pixels.scanLine(y), image.data() + header + rowBytes * static_cast<size_t>(height - 1 - y),
-                        rowBytes);
-        icon.addPixmap(QPixmap::fromImage(pixels));
-    }
-    if (!icon.isNull()) QApplication::setWindowIcon(icon);
-}
-
 // The main module, as GryadoletMainModule does it but for the steps the options change.
 void MainModule(const Options& options, StepClock& clock) {
     tk::RequireDerivedFormResource = true;
     if (options.steps) {
-        // Whatever first lays out text reads every font of the system (the memo of the
-        // About window, in the calendar), so here that shared cost is paid first, in a
+        // Whatever first lays out text reads every font of the system (in the calendar,
+        // the day list measuring its rows), so here that shared cost is paid first, in a
         // step of its own, and the steps after it show their own costs.
         QFontDatabase::families();
         clock.Mark("font database (any Qt program reads it)");
@@ -142,8 +106,7 @@ void MainModule(const Options& options, StepClock& clock) {
     // turning on the error dialog, which a start-up never needs.
     switch (options.icon) {
         case Icon::AsTheProgram: tk::Application->Initialize(); break;
-        case Icon::Lean: SetLeanIcon(); break;
-        case Icon::Direct: SetDirectIcon(); break;
+        case Icon::QtReader: SetIconByQtReader(); break;
         case Icon::None: break;
     }
     clock.Mark("application icon");
@@ -231,15 +194,12 @@ int main(int argc, char** argv) {
             options.steps = true;
         else if (argument == "--no-icon")
             options.icon = Icon::None;
-        else if (argument == "--lean-icon")
-            options.icon = Icon::Lean;
-        else if (argument == "--direct-icon")
-            options.icon = Icon::Direct;
+        else if (argument == "--qt-icon-reader")
+            options.icon = Icon::QtReader;
         else if (argument == "--no-about")
             options.noAbout = true;
         else {
-            std::fprintf(stderr, "usage: calendar_startup [--steps N] [--no-icon | --lean-icon | --direct-icon] "
-                                 "[--no-about]\n");
+            std::fprintf(stderr, "usage: calendar_startup [--steps N] [--no-icon | --qt-icon-reader] [--no-about]\n");
             return 2;
         }
         if (argument != "--steps" && argument != "--steps-once") passedOn.push_back(argument);

@@ -282,19 +282,19 @@ void PrintTimes(const std::vector<Program>& programs, int runs, int warmup) {
                     program.name.c_str(), time.median, time.low, time.high, time.min, time.max, mapped.median,
                     cpu.median, memory.median / 1024, memory.min / 1024, memory.max / 1024);
     }
-    std::printf("\n| program | against %s: time ratio (goal at most 1.10) | processor time ratio | VmHWM difference "
-                "(goal at most +2 MiB) |\n|---|---|---|---|\n",
+    std::printf("\n| program | against %s: time ratio (goal at most 1.10) | processor time ratio (goal at most "
+                "1.05) | VmHWM difference (goal at most +1.5 MiB) |\n|---|---|---|---|\n",
                 programs.front().name.c_str());
     Summary baseTime = Summarize(programs.front().milliseconds), baseCpu = Summarize(programs.front().cpuMilliseconds),
             baseMemory = Summarize(programs.front().peakKiB);
     for (size_t i = 1; i < programs.size(); ++i) {
         Summary time = Summarize(programs[i].milliseconds), cpu = Summarize(programs[i].cpuMilliseconds),
                 memory = Summarize(programs[i].peakKiB);
-        double ratio = time.median / baseTime.median;
+        double ratio = time.median / baseTime.median, cpuRatio = cpu.median / baseCpu.median;
         double extra = (memory.median - baseMemory.median) / 1024;
-        std::printf("| %s | %.2f: %s | %.2f | %+.2f MiB: %s |\n", programs[i].name.c_str(), ratio,
-                    ratio <= 1.10 ? "met" : "missed", cpu.median / baseCpu.median, extra,
-                    extra <= 2 ? "met" : "missed");
+        std::printf("| %s | %.2f: %s | %.2f: %s | %+.2f MiB: %s |\n", programs[i].name.c_str(), ratio,
+                    ratio <= 1.10 ? "met" : "missed", cpuRatio, cpuRatio <= 1.05 ? "met" : "missed", extra,
+                    extra <= 1.5 ? "met" : "missed");
     }
 }
 

@@ -77,19 +77,17 @@ if ! $quick; then
     echo
     run "$bench/first_frame" --runs "$runs" "reference=$bench/reference_window" \
         "calendar as gryadolet=$bench/calendar_startup" \
-        "icon read directly=$bench/calendar_startup --direct-icon" \
-        "no About window at start=$bench/calendar_startup --no-about" \
-        "both changes=$bench/calendar_startup --direct-icon --no-about"
+        "icon by Qt's reader=$bench/calendar_startup --qt-icon-reader" \
+        "no icon=$bench/calendar_startup --no-icon" \
+        "no About window at all=$bench/calendar_startup --no-about"
     echo
     profiles="$bench/profiles"
     mkdir -p "$profiles"
     run "$bench/first_frame" --instructions "$profiles" "reference=$bench/reference_window" \
         "gryadolet=$build/app/gryadolet" \
-        "icon without 256 px=$bench/calendar_startup --lean-icon" \
-        "icon read directly=$bench/calendar_startup --direct-icon" \
+        "icon by Qt's reader=$bench/calendar_startup --qt-icon-reader" \
         "no icon=$bench/calendar_startup --no-icon" \
-        "no About window at start=$bench/calendar_startup --no-about" \
-        "both changes=$bench/calendar_startup --direct-icon --no-about"
+        "no About window at all=$bench/calendar_startup --no-about"
     echo
     run "$bench/calendar_startup" --steps "$runs"
     echo

@@ -70,7 +70,7 @@ TEST(TerminationSignals, EndTheProgramCleanlyAsAClosedCalendarWould) {
                 },
                 &destroyed);
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(aboutNative, aboutOpenedBefore) << "the About window's native widgets come with its first showing";
+            EXPECT_EQ(aboutNative, aboutOpenedBefore) << "native widgets come with the first showing";
             if (aboutOpenedBefore)
                 EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
             else

@@ -1,10 +1,14 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "app/main_module.h"
+#include "core/resources.h"
 #include "program_fixture.h"
 #include "qt/qt_widget_set.h"
 
@@ -128,6 +132,81 @@ TEST(ProgramLifetime, CancelInTheErrorDialogEndsTheRunningProgramWithStatusOne) 
     EXPECT_EQ(status, 1);
     ASSERT_TRUE(answerer->Seen());
     answerer.reset();
+}
+
+// What Qt's own reader makes of an icon file's images up to 128 pixels, the largest
+// that X can carry.
+std::vector<QImage> ImagesAsQtReadsThem(const QByteArray& file) {
+    QByteArray bytes = file;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    std::vector<QImage> images;
+    for (int i = 0, count = reader.imageCount(); i < count; ++i) {
+        reader.jumpToImage(i);
+        if (reader.size().width() <= 128) images.push_back(reader.read().convertToFormat(QImage::Format_ARGB32));
+    }
+    return images;
+}
+
+// An icon file of PNG-compressed images, which the reader of bitmaps does not take.
+QByteArray CompressedIcon(const std::vector<QImage>& images) {
+    QByteArray directory, data;
+    auto put = [](QByteArray& to, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) to.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(directory, 0, 2);
+    put(directory, 1, 2);
+    put(directory, static_cast<uint32_t>(images.size()), 2);
+    const auto start = static_cast<uint32_t>(6 + 16 * images.size());
+    for (const QImage& image : images) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        put(directory, static_cast<uint32_t>(image.width()), 1);
+        put(directory, static_cast<uint32_t>(image.height()), 1);
+        put(directory, 0, 2);
+        put(directory, 1, 2);
+        put(directory, 32, 2);
+        put(directory, static_cast<uint32_t>(png.size()), 4);
+        put(directory, start + static_cast<uint32_t>(data.size()), 4);
+        data += png;
+    }
+    return directory + data;
+}
+
+// The icon the windows get: each image of the icon file up to 128 pixels, the pixels
+// exactly as Qt's own reader decodes them, for the program's icon, whose images are
+// bitmaps, and for one of compressed images.
+TEST_F(ProgramTest, TheWindowsGetEveryImageOfTheIconFileThatXCanCarry) {
+    std::optional<std::string_view> resource = tk::FindResource(tk::ResourceType::Icon, "MAINICON");
+    ASSERT_TRUE(resource);
+    const QByteArray program(resource->data(), static_cast<int>(resource->size()));
+    std::vector<QImage> programImages = ImagesAsQtReadsThem(program);
+    ASSERT_EQ(programImages.size(), 5u);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        size_t images;
+    };
+    for (const Case& c : {Case{"the program's icon", program, 5},
+                          Case{"compressed images", CompressedIcon({programImages[3], programImages[4]}), 2}}) {
+        SCOPED_TRACE(c.name);
+        if (c.file != program)
+            tk::CurrentWidgetSet()->SetApplicationIcon({c.file.constData(), static_cast<size_t>(c.file.size())});
+        std::vector<QImage> expected = ImagesAsQtReadsThem(c.file);
+        ASSERT_EQ(expected.size(), c.images);
+        QIcon icon = QApplication::windowIcon();
+        QList<QSize> sizes = icon.availableSizes();
+        EXPECT_EQ(sizes.size(), static_cast<int>(c.images));
+        for (const QImage& image : expected) {
+            SCOPED_TRACE(image.width());
+            EXPECT_TRUE(sizes.contains(image.size()));
+            EXPECT_EQ(icon.pixmap(image.size()).toImage().convertToFormat(QImage::Format_ARGB32), image);
+        }
+        EXPECT_EQ(Native(FrmMain)->windowIcon().cacheKey(), icon.cacheKey()) << "the calendar shows it";
+    }
 }
 
 }  // namespace

@@ -205,7 +205,11 @@ protected:
 TEST_F(Win32Program, StartsWithTheCalendarAloneAtItsDesignedPlaceShowingDayOne) {
     HWND main = Window(FrmMain);
     EXPECT_TRUE(IsWindowVisible(main));
-    EXPECT_FALSE(IsWindowVisible(AboutWindow()));
+    // The About window is there, hidden, with nothing native made for it before its
+    // first showing.
+    EXPECT_FALSE(FrmAbout->Visible());
+    EXPECT_EQ(FrmAbout->Peer(), nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, L"О программе"), nullptr);
     EXPECT_EQ(TextOf(main), "Грядолет на декабрь 2011");
 
     // The designed bounds are the client area's; the frame lies outside them.
@@ -336,33 +340,55 @@ TEST_F(Win32Program, ResizingTheWindowLaysItOutAgain) {
 }
 
 TEST_F(Win32Program, TheAboutWindowsLabelsTakeTheSizeOfTheirTextInTheirFont) {
-    for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
-        HWND window = Window(label);
-        SCOPED_TRACE(TextOf(window));
-        HDC dc = GetDC(window);
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
-        std::wstring text = tk::win32::Widen(TextOf(window));
-        RECT needed{0, 0, 0, 0};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        ReleaseDC(window, dc);
-        RECT client;
-        GetClientRect(window, &client);
-        EXPECT_EQ(client.right, needed.right);
-        EXPECT_EQ(client.bottom, needed.bottom);
-        EXPECT_EQ(label->Width(), needed.right);
-    }
-    LOGFONTW title{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label1), WM_GETFONT, 0, 0)), sizeof(title), &title);
-    EXPECT_EQ(title.lfHeight, -15);
-    EXPECT_EQ(title.lfWeight, FW_BOLD);
-    EXPECT_EQ(TextOf(Window(FrmAbout->Label3)), "www.example.com");
+    // The labels measure their text in their native font, which they have from the
+    // window's first showing on.
+    bool ran = false;
+    WhileAboutIsOpen([&] {
+        ran = true;
+        for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
+            HWND window = Window(label);
+            SCOPED_TRACE(TextOf(window));
+            HDC dc = GetDC(window);
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+            std::wstring text = tk::win32::Widen(TextOf(window));
+            RECT needed{0, 0, 0, 0};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            ReleaseDC(window, dc);
+            RECT client;
+            GetClientRect(window, &client);
+            EXPECT_EQ(client.right, needed.right);
+            EXPECT_EQ(client.bottom, needed.bottom);
+            EXPECT_EQ(label->Width(), needed.right);
+        }
+        LOGFONTW title{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label1), WM_GETFONT, 0, 0)), sizeof(title),
+                   &title);
+        EXPECT_EQ(title.lfHeight, -15);
+        EXPECT_EQ(title.lfWeight, FW_BOLD);
+        EXPECT_EQ(TextOf(Window(FrmAbout->Label3)), "www.example.com");
+        PressKey(VK_RETURN);
+    });
+    ClickCentre(Window(FrmMain->Button1));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(IsWindowVisible(AboutWindow()));
 }
 
 TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
     HWND main = Window(FrmMain);
-    HWND about = AboutWindow();
-    HWND ok = Window(FrmAbout->Button1);
-    HWND memo = Window(FrmAbout->Memo1);
+    // The About window's native windows are made at its first showing and kept from
+    // then on: the same ones come back at every opening.
+    HWND about = nullptr, ok = nullptr, memo = nullptr;
+    auto takeWindows = [&] {
+        if (!about) {
+            about = AboutWindow();
+            ok = Window(FrmAbout->Button1);
+            memo = Window(FrmAbout->Memo1);
+        }
+        EXPECT_EQ(AboutWindow(), about);
+        EXPECT_EQ(Window(FrmAbout->Button1), ok);
+        EXPECT_EQ(Window(FrmAbout->Memo1), memo);
+    };
     ClickRow(4);
     ASSERT_EQ(SelectedRow(), 4);
 
@@ -385,6 +411,7 @@ TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
         bool ran = false;
         WhileAboutIsOpen([&] {
             ran = true;
+            takeWindows();
             EXPECT_TRUE(IsWindowVisible(about));
             EXPECT_FALSE(IsWindowEnabled(main));
             EXPECT_EQ(GetActiveWindow(), about);
@@ -417,6 +444,7 @@ TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
 
     // Text typed into the memo and the focus it had are both there at the next opening.
     WhileAboutIsOpen([&] {
+        takeWindows();
         ClickCentre(memo);
         PressWith(VK_CONTROL, VK_END);
         Type(L"\nЗаметка");
@@ -425,6 +453,7 @@ TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
     });
     ClickCentre(Window(FrmMain->Button1));
     WhileAboutIsOpen([&] {
+        takeWindows();
         EXPECT_EQ(GetFocus(), memo);
         EXPECT_NE(TextOf(memo).find("релиз\r\nЗаметка"), std::string::npos);
         EXPECT_EQ(FrmAbout->Memo1->Lines().Count(), 7);

@@ -173,6 +173,7 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::HandleUserTextChange(const std::string& text) {
+    if (initializingPeer_) return;
     DeliverEvent([&] {
         std::vector<std::string> lines;
         size_t start = 0;
@@ -223,9 +224,13 @@ std::unique_ptr<IControlPeer> TMemo::CreatePeer(IWidgetSet& widgetSet, IControlP
 }
 
 void TMemo::InitializePeer() {
+    // The common state goes first: a native editor may take the caption for its text and
+    // report that as typing, which is ignored here, and the lines then replace it.
+    initializingPeer_ = true;
+    TWinControl::InitializePeer();
+    initializingPeer_ = false;
     static_cast<IMemoPeer*>(Peer())->SetOptions(options_);
     static_cast<IMemoPeer*>(Peer())->SetText(Text());
-    TWinControl::InitializePeer();
 }
 
 // ---- TListBox ---------------------------------------------------------------------

@@ -191,6 +191,8 @@ private:
     bool wantReturns_ = true;
     bool wantTabs_ = false;
     bool takingUserText_ = false;
+    // Set while a new peer is handed the memo's state, which includes no typing.
+    bool initializingPeer_ = false;
 };
 
 enum class TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
