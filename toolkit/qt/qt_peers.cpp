@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <qdrawutil.h>
 
@@ -288,6 +289,18 @@ protected:
         QWidget::showEvent(event);
         // A window disabled before its native window existed.
         if (inputBlocked) FrameCommands::Lock(this, lockedFrame_);
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        // Not every window manager lets the hints take its minimise command away; a
+        // disabled window that it minimised all the same comes straight back, and the
+        // window shown modally over it is made the active one again.
+        if (event->type() == QEvent::WindowStateChange && inputBlocked && (windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, this, [this] {
+                if (!inputBlocked || !(windowState() & Qt::WindowMinimized)) return;
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                if (QWidget* modal = QApplication::activeModalWidget()) modal->activateWindow();
+            });
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) form_.HandleActivate();
