@@ -11,7 +11,8 @@ user does:
     it was, and shown, and the About window stays the active window;
   * once the About window is closed, the same commands work again: the title bar
     moves the window, the maximise button maximises it and restores it, the
-    minimise button minimises it;
+    minimise button minimises it; a maximised calendar stays maximised while the
+    About window is open over it;
   * the About window closed while the user works in another program leaves that
     program active: the calendar does not take the activation back;
   * the program ends with status 0 on a close request.
@@ -37,9 +38,10 @@ from calendar_e2e import SetupError, check, require, xdotool  # noqa: E402
 import e2e_harness  # noqa: E402
 
 TITLE, ABOUT_TITLE = e2e.TITLE, e2e.ABOUT_TITLE
-# The "?" button's middle in the calendar's client area: Panel2 at 175, Panel4 at
-# 1, 1 inside it, and the 27 by 48 button at 511, 1 inside that.
-QUESTION_BUTTON = (175 + 1 + 511 + 13, 1 + 1 + 24)
+# The "?" button's middle in the calendar's client area, from its right edge and its
+# top: the 27 by 48 button stands at the right end of Panel4, inside Panel2, each
+# inset by its 1-pixel bevel.
+QUESTION_BUTTON = (1 + 1 + 14, 1 + 1 + 24)
 # How long a command of the window manager may take to show, and how long the test
 # waits before it takes a command that was refused for done.
 SETTLE_SECONDS = 1.0
@@ -208,7 +210,7 @@ def start_window_manager(environment):
 
 def open_about(calendar):
     client = rect_of(calendar)
-    click_at((client[0] + QUESTION_BUTTON[0], client[1] + QUESTION_BUTTON[1]))
+    click_at((client[0] + client[2] - QUESTION_BUTTON[0], client[1] + QUESTION_BUTTON[1]))
     about = wait_for_window(ABOUT_TITLE)
     seen = e2e.poll(active_window, about)
     require(seen == about, "the About window opens as the active window", seen)
@@ -245,8 +247,10 @@ def check_frame(arguments, environment):
 
     # ---- While the About window is open --------------------------------------------
     about = open_about(calendar)
-    allowed = x_property(calendar, "_NET_WM_ALLOWED_ACTIONS")
-    check(all(action not in allowed for action in ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE")),
+    locked = lambda allowed: all(action not in allowed for action in  # noqa: E731
+                                 ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE"))
+    allowed = e2e.poll(lambda: x_property(calendar, "_NET_WM_ALLOWED_ACTIONS"), locked)
+    check(locked(allowed),
           "openbox allows the disabled calendar no move, resize or maximise", allowed)
     check("ACTION_CLOSE" in allowed, "the close command stays, for the program to ignore", allowed)
 
@@ -270,9 +274,10 @@ def check_frame(arguments, environment):
     # ---- Once it is closed ---------------------------------------------------------------
     seen = e2e.poll(lambda: x_property(calendar, "_MOTIF_WM_HINTS"), hints_before)
     check(seen == hints_before, "the calendar's window manager hints are as before", seen)
-    allowed = x_property(calendar, "_NET_WM_ALLOWED_ACTIONS")
-    check(all(action in allowed for action in ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE_HORZ",
-                                               "ACTION_MINIMIZE")),
+    free = lambda allowed: all(action in allowed for action in  # noqa: E731
+                               ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE_HORZ", "ACTION_MINIMIZE"))
+    allowed = e2e.poll(lambda: x_property(calendar, "_NET_WM_ALLOWED_ACTIONS"), free)
+    check(free(allowed),
           "openbox allows the calendar every command again", allowed)
     drag(title_point(), (MOVEMENT, MOVEMENT))
     moved = (normal[0] + MOVEMENT, normal[1] + MOVEMENT, normal[2], normal[3])
@@ -285,6 +290,15 @@ def check_frame(arguments, environment):
     seen = e2e.poll(lambda: rect_of(calendar), lambda rect: rect[2] > normal[2] + 200 and rect[3] > normal[3] + 200)
     check(seen[2] > normal[2] + 200 and seen[3] > normal[3] + 200, "the maximise button maximises the calendar",
           seen)
+    # Maximised, it stays so while the About window is open, though some window
+    # managers take back a maximised state that they no longer allow.
+    maximised = rect_of(calendar)
+    about = open_about(calendar)
+    settle()
+    check(rect_of(calendar) == maximised, "the maximised calendar stays maximised while the About window is open",
+          rect_of(calendar))
+    close_about(about)
+    check(rect_of(calendar) == maximised, "and after it closed", rect_of(calendar))
     buttons = title_bar_buttons(frame, calendar)
     require(len(buttons) == 3, "the maximised calendar's title bar has its three buttons", buttons)
     click_at(buttons[1])

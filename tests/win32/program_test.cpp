@@ -606,6 +606,38 @@ TEST_F(Win32Program, AnExceptionInAHandlerShowsTheErrorDialogOkGoesOnCancelEnds)
     EXPECT_EQ(tk::Application->ExitCode(), 1);
 }
 
+// Cancel for an exception inside the About window's modal loop halts the program where
+// it stands: the loop ends without its closing steps, so the calendar is neither enabled
+// nor activated again, and the code after ShowModal does not run.
+TEST_F(Win32Program, CancelInsideTheAboutWindowHaltsWithoutGivingTheCalendarBack) {
+    HWND main = Window(FrmMain);
+    HWND about = AboutWindow();
+    FrmAbout->Label3->OnClick = [](tk::TObject*) { throw std::runtime_error("Address failed"); };
+    tk::TNotifyEvent original = FrmMain->Button1->OnClick;
+    bool callerWentOn = false;
+    FrmMain->Button1->OnClick = [&](tk::TObject* sender) {
+        original(sender);
+        callerWentOn = true;
+    };
+    bool answered = false;
+    WhileAboutIsOpen([&] {
+        WhenErrorDialogShows([&](HWND dialog) {
+            answered = true;
+            ClickCentre(GetDlgItem(dialog, IDCANCEL));
+        });
+        ClickCentre(Window(FrmAbout->Label3));
+    });
+    ClickCentre(Window(FrmMain->Button1));
+    Pump(100);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(tk::Application->Terminated());
+    EXPECT_EQ(tk::Application->ExitCode(), 1);
+    EXPECT_FALSE(callerWentOn);
+    EXPECT_FALSE(IsWindowEnabled(main)) << "the calendar was not enabled again";
+    EXPECT_NE(GetActiveWindow(), main) << "nor activated";
+    EXPECT_TRUE(IsWindowVisible(about)) << "the About window goes only with the program";
+}
+
 // A close request to the hidden application window is the main window's.
 class CloseRequest : public Win32Program, public ::testing::WithParamInterface<bool> {};
 
