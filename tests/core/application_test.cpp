@@ -274,7 +274,8 @@ protected:
 
     // What the windows were told from the error dialog on.
     std::vector<std::string> LogFromDialog() const {
-        auto dialog = std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("dialog", 0) == 0; });
+        auto dialog = std::find_if(log.begin(), log.end(),
+                                   [](const std::string& line) { return line.rfind("dialog", 0) == 0; });
         return {dialog, log.end()};
     }
 

@@ -241,14 +241,22 @@ def check_frame(arguments, environment):
     minimise, maximise, _ = buttons
     normal = rect_of(calendar)
     print(f"the calendar's client area is at {normal}")
-    title_point = lambda: (rect_of(calendar)[0] + 120, (rect_of(frame)[1] + rect_of(calendar)[1]) // 2)  # noqa: E731
-    corner = lambda: (rect_of(frame)[0] + rect_of(frame)[2] - 2, rect_of(frame)[1] + rect_of(frame)[3] - 2)  # noqa: E731
+
+    # A point on the title bar, left of the title, and the frame's bottom right corner.
+    def title_point():
+        return rect_of(calendar)[0] + 120, (rect_of(frame)[1] + rect_of(calendar)[1]) // 2
+
+    def corner():
+        left, top, width, height = rect_of(frame)
+        return left + width - 2, top + height - 2
+
     hints_before = x_property(calendar, "_MOTIF_WM_HINTS")
 
     # ---- While the About window is open --------------------------------------------
     about = open_about(calendar)
-    locked = lambda allowed: all(action not in allowed for action in  # noqa: E731
-                                 ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE"))
+    def locked(allowed):
+        return all(action not in allowed for action in ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE"))
+
     allowed = e2e.poll(lambda: x_property(calendar, "_NET_WM_ALLOWED_ACTIONS"), locked)
     check(locked(allowed),
           "openbox allows the disabled calendar no move, resize or maximise", allowed)
@@ -274,8 +282,10 @@ def check_frame(arguments, environment):
     # ---- Once it is closed ---------------------------------------------------------------
     seen = e2e.poll(lambda: x_property(calendar, "_MOTIF_WM_HINTS"), hints_before)
     check(seen == hints_before, "the calendar's window manager hints are as before", seen)
-    free = lambda allowed: all(action in allowed for action in  # noqa: E731
-                               ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE_HORZ", "ACTION_MINIMIZE"))
+    def free(allowed):
+        return all(action in allowed for action in ("ACTION_MOVE", "ACTION_RESIZE", "ACTION_MAXIMIZE_HORZ",
+                                                    "ACTION_MINIMIZE"))
+
     allowed = e2e.poll(lambda: x_property(calendar, "_NET_WM_ALLOWED_ACTIONS"), free)
     check(free(allowed),
           "openbox allows the calendar every command again", allowed)

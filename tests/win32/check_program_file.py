@@ -130,7 +130,8 @@ def main():
     check(sizes == ICON_SIZES, "the images come in the order 256, 128, 64, 48, 32, 16", sizes)
 
     manifest = resource(program, 24, 1)
-    check(manifest == Path(arguments.manifest).read_bytes(), "the manifest is the program's manifest file byte for byte")
+    check(manifest == Path(arguments.manifest).read_bytes(),
+          "the manifest is the program's manifest file byte for byte")
     check_manifest(manifest)
     for form in arguments.form:
         name, path = form.split("=", 1)
