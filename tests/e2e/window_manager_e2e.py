@@ -2,9 +2,11 @@
 """End-to-end test of the calendar's frame under a real window manager.
 
 Starts openbox with a configuration of its own on an Xvfb display, then the real
-program, and works the calendar window's frame with the real mouse, the way a
-user does:
+program, reads the day list's first rows off the screen and works the calendar
+window's frame with the real mouse, the way a user does:
 
+  * before any choice no row looks chosen: row 1 is as plain as row 2, with only a
+    thin frame around it for the keyboard focus;
   * while the About window is open, dragging the calendar's title bar, its
     maximise button, a double click on its title bar, dragging its corner and its
     minimise button change nothing: the calendar stays where it was, as large as
@@ -17,7 +19,7 @@ user does:
     program active: the calendar does not take the activation back;
   * the program ends with status 0 on a close request.
 
-  window_manager_e2e.py GRYADOLET
+  window_manager_e2e.py GRYADOLET --screenshot-tool X_SCREENSHOT
 
 Exits with 0 when every check passed, 1 when any failed and 2 when the test could
 not set up its environment.
@@ -224,6 +226,49 @@ def close_about(about):
     require(not seen, "the About window closes", "still shown")
 
 
+def check_rows_before_a_choice(arguments, environment, program):
+    """At first no row looks chosen: on the screen, the part of row 1 right of its
+    number is as plain as row 2's, and only a thin frame around row 1 shows that the
+    day list has the keyboard focus."""
+    import pyatspi
+    from scaling_e2e import read_png
+
+    application = e2e.registered_application(program, "the program registers with the accessibility bus")
+    rows = [item for item in e2e.descendants(e2e.main_frame(application))
+            if item.getRole() == pyatspi.ROLE_LIST_ITEM][:2]
+    require(len(rows) == 2 and [row.name for row in rows] == ["1", "2"], "the day list shows rows 1 and 2",
+            [row.name for row in rows])
+    first, second = (e2e.extents(row) for row in rows)
+    require(first[2] == second[2] and first[3] == second[3] and first[3] > 4, "the rows are alike in size",
+            (first, second))
+    pointer_to((5, 5))  # Away from the list, so that no row is lit up by the pointer.
+    settle()
+    area = (first[0], first[1], first[2], second[1] + second[3] - first[1])
+    path = os.path.join(environment.runtime_dir, "rows.png")
+    e2e.take_screenshot(arguments.screenshot_tool, path, area, announce=False)
+    _, _, colour = read_png(path)
+    # The row numbers are at most two digits at the left; the rest of a row is empty.
+    text_end = 40
+
+    def pixels(row_top, edge):
+        found = []
+        for y in range(first[3]):
+            for x in range(text_end, first[2]):
+                on_edge = y in (0, first[3] - 1) or x == first[2] - 1
+                if on_edge == edge:
+                    found.append(colour(x, row_top + y))
+        return found
+
+    background = pixels(second[1] - first[1], False)[0]
+    inside = [pixels(0, False), pixels(second[1] - first[1], False)]
+    check(all(pixel == background for pixel in inside[1]), "row 2 is plain")
+    check(inside[0] == inside[1], "row 1 is not filled like a chosen row: it is as plain as row 2",
+          sorted(set(inside[0]) - {background})[:5])
+    check(any(pixel != background for pixel in pixels(0, True)),
+          "a frame around row 1 shows that the list has the focus")
+    check(all(pixel == background for pixel in pixels(second[1] - first[1], True)), "row 2 has no frame")
+
+
 def check_frame(arguments, environment):
     start_window_manager(environment)
     program = environment.start("gryadolet", [arguments.program], env=environment.program_environment())
@@ -251,6 +296,7 @@ def check_frame(arguments, environment):
         return left + width - 2, top + height - 2
 
     hints_before = x_property(calendar, "_MOTIF_WM_HINTS")
+    check_rows_before_a_choice(arguments, environment, program)
 
     # ---- While the About window is open --------------------------------------------
     about = open_about(calendar)
@@ -349,7 +395,7 @@ def check_frame(arguments, environment):
 
 
 def add_arguments(parser):
-    pass
+    parser.add_argument("--screenshot-tool", required=True, help="the x_screenshot tool")
 
 
 if __name__ == "__main__":
