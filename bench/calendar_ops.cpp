@@ -159,14 +159,16 @@ void Relayout(int repeat) {
 
 // Reading and applying both form descriptions as creating a window does: each
 // repetition loads fresh, empty windows from their descriptions, which gives them their
-// controls and the controls' native widgets, lays them out once and runs OnCreate. The
-// windows are made and destroyed outside the clock.
+// controls, lays them out once and runs OnCreate; then the calendar is shown, which
+// makes its native widgets and its controls' (the About window's wait for its first
+// showing, as in the program). The windows are made and destroyed outside the clock.
 void FormDescriptions(int repeat) {
     std::unique_ptr<TFrmMain> main;
     std::unique_ptr<TFrmAbout> about;
     auto load = [&] {
         main->LoadAndCreate();
         about->LoadAndCreate();
+        main->Show();
     };
     auto renew = [&] {
         about.reset();
@@ -176,7 +178,8 @@ void FormDescriptions(int repeat) {
         about = std::make_unique<TFrmAbout>(nullptr);
     };
     renew();
-    Measure("both form descriptions read and applied (LoadAndCreate of both windows)", 1.0, repeat, load, renew);
+    Measure("both form descriptions read and applied (LoadAndCreate of both windows), the calendar shown", 1.0, repeat,
+            load, renew);
 
     std::string_view mainText = *tk::FindResource(tk::ResourceType::Data, "TFRMMAIN");
     std::string_view aboutText = *tk::FindResource(tk::ResourceType::Data, "TFRMABOUT");
@@ -194,8 +197,8 @@ void FormDescriptions(int repeat) {
     main.reset();
     tk::InstallWidgetSet(widgetSet);
 
-    // The whole creation of both windows as the main module does it: the windows' own
-    // native windows as well.
+    // The whole creation of both windows as the main module does it; their native windows
+    // wait for their first showing.
     TFrmMain* createdMain = nullptr;
     TFrmAbout* createdAbout = nullptr;
     Measure("  both windows created by Application->CreateForm", 0, repeat, [&] {
@@ -231,6 +234,11 @@ protected:
 
 void AboutCycle(int repeat) {
     auto* question = static_cast<QPushButton*>(WidgetOf(FrmMain->Button1));
+    // The window's native widgets are made at its first showing: one opening, ended at
+    // once, makes them before anything is timed.
+    QTimer::singleShot(0, [] { FrmAbout->SetModalResult(tk::mrCancel); });
+    question->click();
+    QApplication::processEvents();
     auto* ok = static_cast<QPushButton*>(WidgetOf(FrmAbout->Button1));
     QWidget* about = WidgetOf(FrmAbout);
     PaintWatch watch;

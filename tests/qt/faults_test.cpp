@@ -21,19 +21,29 @@ QWidget* NativeOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Pee
 
 std::unique_ptr<tk::IWidgetSet> QtWidgetSet() { return tk::qt::CreateWidgetSet("gryadolet"); }
 
-// Records, in `destroyed`, when the native widget of `form` goes; the About window has
-// one only once it has been shown.
-void RecordDestruction(tk::TForm* form, const char* name, std::vector<std::string>* destroyed) {
-    QObject::connect(NativeOf(form), &QObject::destroyed, [destroyed, name] { destroyed->push_back(name); });
-}
+// A component that notes, as its owner destroys it, that the window owning it goes:
+// a window destroys what it owns, newest first, when it is destroyed itself. It sees
+// the About window go whether or not it was ever shown and so had native widgets.
+class DestructionMark : public tk::TComponent {
+public:
+    DestructionMark(tk::TForm* window, std::string name, std::vector<std::string>* log)
+        : TComponent(window), name_(std::move(name)), log_(log) {}
+    ~DestructionMark() override { log_->push_back(name_); }
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_;
+};
 
 // Runs the real program until it ends, with `script` started from its event loop, and
-// records the order in which the calendar's native widget and, where `script` has
-// recorded it, the About window's went.
+// records the order in which its two windows went.
 int RunProgramWith(const std::function<void()>& script, std::vector<std::string>* destroyed = nullptr) {
     return tk::RunProgram(QtWidgetSet, [&] {
         QTimer::singleShot(0, [&] {
-            if (destroyed) RecordDestruction(FrmMain, "FrmMain", destroyed);
+            if (destroyed) {
+                new DestructionMark(FrmMain, "FrmMain", destroyed);
+                new DestructionMark(FrmAbout, "FrmAbout", destroyed);
+            }
             script();
         });
         GryadoletMainModule();
@@ -68,20 +78,15 @@ TEST(TerminationSignals, EndTheProgramCleanlyAsAClosedCalendarWould) {
             bool aboutNative = false;
             int status = RunProgramWith(
                 [&] {
-                    if (aboutOpenedBefore) {
+                    if (aboutOpenedBefore)
                         OpenAboutThen([] { QTest::mouseClick(NativeOf(FrmAbout->Button1), Qt::LeftButton); });
-                        RecordDestruction(FrmAbout, "FrmAbout", &destroyed);
-                    }
                     aboutNative = FrmAbout->Peer() != nullptr;
                     std::raise(signal);
                 },
                 &destroyed);
             EXPECT_EQ(status, 0);
             EXPECT_EQ(aboutNative, aboutOpenedBefore) << "native widgets come with the first showing";
-            if (aboutOpenedBefore)
-                EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
-            else
-                EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmMain"}));
+            EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
         }
 }
 
@@ -92,7 +97,6 @@ TEST(TerminationSignals, EndTheProgramWhileTheAboutWindowIsOpen) {
         [&] {
             OpenAboutThen([&] {
                 wasOpen = true;
-                RecordDestruction(FrmAbout, "FrmAbout", &destroyed);
                 std::raise(SIGTERM);
             });
         },
@@ -259,11 +263,11 @@ TEST(CancelHalts, AfterTheCreationHandlerNoOtherWindowIsMadeAndNothingShows) {
             std::vector<std::string>& destroyed;
             bool& shown;
             ~Watch() {
-                // The window exists, complete as far as it got, until the end.
+                // The window exists, complete as far as it got, until the end; never
+                // shown, it has no native widgets.
                 if (!form) return;
-                shown = NativeOf(form)->isVisible();
-                QObject::connect(NativeOf(form), &QObject::destroyed,
-                                 [&list = destroyed] { list.push_back("FrmMain"); });
+                shown = form->Peer() && NativeOf(form)->isVisible();
+                new DestructionMark(form, "FrmMain", &destroyed);
             }
         } watch{failing, destroyed, calendarShown};
         tk::Application->CreateForm(failing);
@@ -300,9 +304,9 @@ TEST(CancelHalts, InsideTheAboutWindowsModalLoopTheCalendarIsNotGivenBack) {
                 callerWentOn = true;
             };
             FrmAbout->Label3->OnClick = [](tk::TObject*) { throw tk::Exception("address failed"); };
-            QObject::connect(NativeOf(FrmAbout), &QObject::destroyed,
-                             [&] { calendarEnabledAtTheEnd = FrmMain->Enabled(); });
             OpenAboutThen([&] {
+                QObject::connect(NativeOf(FrmAbout), &QObject::destroyed,
+                                 [&] { calendarEnabledAtTheEnd = FrmMain->Enabled(); });
                 answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
                 QTest::mouseClick(NativeOf(FrmAbout->Label3), Qt::LeftButton, {}, QPoint(3, 3));
                 cancelled = answerer->Seen();

@@ -471,11 +471,13 @@ TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
 // The memo's styles are fixed when its native edit is created: it wraps long lines at
 // its width and has no scroll bars. Escape with the memo focused leaves the window open.
 TEST_F(Win32Program, TheMemoWrapsHasNoScrollBarsAndEscapeInItLeavesTheWindowOpen) {
-    HWND memo = Window(FrmAbout->Memo1);
-    HWND about = AboutWindow();
+    HWND about = nullptr;
     bool ran = false;
     WhileAboutIsOpen([&] {
         ran = true;
+        // The window's native windows are made when it is first shown.
+        HWND memo = Window(FrmAbout->Memo1);
+        about = AboutWindow();
         LONG style = GetWindowLongW(memo, GWL_STYLE);
         EXPECT_TRUE(style & ES_MULTILINE);
         EXPECT_TRUE(style & ES_WANTRETURN);
@@ -515,10 +517,19 @@ TEST_F(Win32Program, TheMemoWrapsHasNoScrollBarsAndEscapeInItLeavesTheWindowOpen
 }
 
 TEST_F(Win32Program, TheAddressIsNotUnderlined) {
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label3), WM_GETFONT, 0, 0)), sizeof(font), &font);
-    EXPECT_EQ(font.lfUnderline, 0);
-    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    bool ran = false;
+    WhileAboutIsOpen([&] {
+        ran = true;
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label3), WM_GETFONT, 0, 0)), sizeof(font),
+                   &font);
+        EXPECT_EQ(font.lfUnderline, 0);
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+        PostMessageW(AboutWindow(), WM_CLOSE, 0, 0);
+        Pump();
+    });
+    ClickCentre(Window(FrmMain->Button1));
+    EXPECT_TRUE(ran);
 }
 
 // Closing step 4: when the user switched to another program while the About window was
@@ -532,10 +543,11 @@ TEST_F(Win32Program, ClosingTheAboutWindowAfterASwitchLeavesTheOtherWindowActive
     HWND otherWindow = CreateWindowExW(0, L"AnotherProgram", L"another program", WS_OVERLAPPEDWINDOW, 20, 20, 200, 100,
                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(otherWindow, nullptr);
-    HWND about = AboutWindow();
+    HWND about = nullptr;
     HWND main = Window(FrmMain);
     bool switched = false;
     WhileAboutIsOpen([&] {
+        about = AboutWindow();
         ShowWindow(otherWindow, SW_SHOW);
         SetForegroundWindow(otherWindow);
         Pump();
@@ -640,7 +652,7 @@ TEST_F(Win32Program, AnExceptionInAHandlerShowsTheErrorDialogOkGoesOnCancelEnds)
 // nor activated again, and the code after ShowModal does not run.
 TEST_F(Win32Program, CancelInsideTheAboutWindowHaltsWithoutGivingTheCalendarBack) {
     HWND main = Window(FrmMain);
-    HWND about = AboutWindow();
+    HWND about = nullptr;
     FrmAbout->Label3->OnClick = [](tk::TObject*) { throw std::runtime_error("Address failed"); };
     tk::TNotifyEvent original = FrmMain->Button1->OnClick;
     bool callerWentOn = false;
@@ -650,6 +662,7 @@ TEST_F(Win32Program, CancelInsideTheAboutWindowHaltsWithoutGivingTheCalendarBack
     };
     bool answered = false;
     WhileAboutIsOpen([&] {
+        about = AboutWindow();
         WhenErrorDialogShows([&](HWND dialog) {
             answered = true;
             ClickCentre(GetDlgItem(dialog, IDCANCEL));
