@@ -85,6 +85,7 @@ if ! $quick; then
     mkdir -p "$profiles"
     run "$bench/first_frame" --instructions "$profiles" "reference=$bench/reference_window" \
         "gryadolet=$build/app/gryadolet" \
+        "calendar as gryadolet=$bench/calendar_startup" \
         "icon by Qt's reader=$bench/calendar_startup --qt-icon-reader" \
         "no icon=$bench/calendar_startup --no-icon" \
         "no About window at all=$bench/calendar_startup --no-about"

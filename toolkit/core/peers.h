@@ -96,7 +96,9 @@ enum class TDialogAnswer { OK, Cancel };
 
 // A widget set: the factory of peers and the platform's event loop. Exactly one is
 // installed while a program runs; with none installed, controls keep their state
-// without native windows, which is how the core's own tests run.
+// without native windows, which is how the core's own tests run. The core asks for a
+// window's peers, and its controls', when the window is first shown, and hands each
+// new peer the control's whole state.
 class IWidgetSet {
 public:
     virtual ~IWidgetSet() = default;
