@@ -533,7 +533,9 @@ TEST_F(Win32Program, AnExceptionInAHandlerShowsTheErrorDialogOkGoesOnCancelEnds)
 // An exception from a handler that runs inside a message the system dispatches (the
 // list box's notification while it handles the press, the button's click while it
 // handles the release, the label's release) reaches the error dialog; the dialog is
-// owned by the active window, and after OK the program goes on.
+// owned by the active window, and after OK the program goes on. In the 32-bit build
+// the system's frames lie just below the handler, and an exception that went on into
+// them would end the process without a word.
 TEST_F(Win32Program, AnExceptionBelowTheSystemsDispatchReachesTheDialogOwnedByTheActiveWindow) {
     auto thrower = [](const char* what) {
         return [what](tk::TObject*) { throw std::runtime_error(what); };
@@ -1017,6 +1019,7 @@ public:
         for (const std::wstring& folder : {FolderOf(self), working_})
             for (const wchar_t* extension : {L"", L".exe", L".com"}) {
                 std::wstring planted = folder + name + extension;
+                DeleteFileW((planted + L".ran").c_str());  // from a run that ended early
                 if (CopyFileW(FromUnixPath(GRYADOLET_PLANTED_PROGRAM).c_str(), planted.c_str(), FALSE))
                     files_.push_back(planted);
             }
