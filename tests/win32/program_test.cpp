@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/application.h"
@@ -294,17 +295,14 @@ TEST_F(Win32Program, StartsWithTheCalendarAloneAtItsDesignedPlaceShowingDayOne) 
     // The window class carries the program's icon from its own resources, not the
     // system's default one: MAINICON's own images of the two sizes, the small one not
     // the large one scaled down.
-    struct IconCase {
-        int classIndex;
-        int metric;
-        WORD image;  // the id of MAINICON's image of that size
-    };
-    for (IconCase icon : {IconCase{GCLP_HICON, SM_CXICON, 5}, IconCase{GCLP_HICONSM, SM_CXSMICON, 6}}) {
-        SCOPED_TRACE(icon.image);
-        int size = GetSystemMetrics(icon.metric);
-        ASSERT_EQ(size, icon.image == 5 ? 32 : 16) << "the system's icon sizes are the common ones";
-        IconPicture shown = PictureOf(reinterpret_cast<HICON>(GetClassLongPtrW(main, icon.classIndex)));
-        IconPicture own = PictureOf(IconFromImage(icon.image, size), true);
+    const int imageSizes[] = {256, 128, 64, 48, 32, 16};  // image ids 1 to 6
+    for (auto [classIndex, metric] : {std::pair{GCLP_HICON, SM_CXICON}, std::pair{GCLP_HICONSM, SM_CXSMICON}}) {
+        int size = GetSystemMetrics(metric);
+        SCOPED_TRACE(size);
+        auto image = std::find(std::begin(imageSizes), std::end(imageSizes), size);
+        ASSERT_NE(image, std::end(imageSizes)) << "MAINICON has an image of the system's size";
+        IconPicture shown = PictureOf(reinterpret_cast<HICON>(GetClassLongPtrW(main, classIndex)));
+        IconPicture own = PictureOf(IconFromImage(static_cast<WORD>(image - std::begin(imageSizes) + 1), size), true);
         EXPECT_EQ(shown.size, size);
         EXPECT_EQ(shown.pixels, own.pixels);
     }
