@@ -6,6 +6,7 @@
 
 #include "core/form.h"
 #include "core/std_controls.h"
+#include "win32/win32_dpi.h"
 
 namespace tk::win32 {
 
@@ -89,6 +90,8 @@ public:
 
     // A notification the window's parent received from this window.
     virtual void HandleCommand(WORD code) { (void)code; }
+    // Shows again what the core last said, at the DPI the window is now shown at.
+    virtual void ApplyDpi() {}
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
@@ -184,7 +187,8 @@ private:
     }
 
     // Mouse positions arrive relative to the client area; the core wants them relative
-    // to the control's outer edge, which lies outside a native control's border.
+    // to the control's outer edge, which lies outside a native control's border, and in
+    // designed pixels.
     POINT ControlPoint(LPARAM lParam) const {
         POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         POINT origin{0, 0};
@@ -193,7 +197,8 @@ private:
         GetWindowRect(window_, &outer);
         at.x += origin.x - outer.left;
         at.y += origin.y - outer.top;
-        return at;
+        int dpi = DpiOfWindow(window_);
+        return {ScaleFromDpi(at.x, dpi), ScaleFromDpi(at.y, dpi)};
     }
 
     void ForwardMouse(TMouseButton button, bool down, LPARAM lParam) {
@@ -232,7 +237,10 @@ public:
     using WindowPeer::WindowPeer;
 
     void SetBounds(const TRect& bounds) override {
-        SetWindowPos(Window(), nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+        designedBounds_ = bounds;
+        hasBounds_ = true;
+        RECT shown = ScaleRectToDpi(bounds, DpiOfWindow(Window()));
+        SetWindowPos(Window(), nullptr, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     void SetVisible(bool visible) override { ShowWindow(Window(), visible ? SW_SHOWNA : SW_HIDE); }
@@ -242,7 +250,9 @@ public:
         InvalidateRect(Window(), nullptr, TRUE);
     }
     void SetFont(const TFont& font) override {
-        HFONT handle = FontFor(font);
+        designedFont_ = font;
+        hasFont_ = true;
+        HFONT handle = FontFor(font, DpiOfWindow(Window()));
         bool repaint = handle != font_ || font.Color != color_;
         font_ = handle;
         color_ = font.Color;
@@ -257,6 +267,11 @@ public:
     // Assistive tools read a native control's own text; a name of its own would need
     // the control's accessible object replaced, which this widget set does not do.
     void SetAccessibleName(const std::string&) override {}
+
+    void ApplyDpi() override {
+        if (hasFont_) SetFont(designedFont_);
+        if (hasBounds_) SetBounds(designedBounds_);
+    }
 
 protected:
     std::wstring WindowText() const {
@@ -278,6 +293,14 @@ protected:
         if (font_) SelectObject(dc, font_);
         return dc;
     }
+
+    int Dpi() const { return DpiOfWindow(Window()); }
+
+private:
+    TRect designedBounds_;
+    bool hasBounds_ = false;
+    TFont designedFont_;
+    bool hasFont_ = false;
 };
 
 // ---- Windows ----------------------------------------------------------------------
@@ -290,13 +313,22 @@ public:
     explicit FormPeer(TForm& form)
         : Peer(form, CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, ProgramModule(), nullptr)),
-          form_(form) {}
+          form_(form) {
+        SetWindowDpi(Window(), DpiOfWindow(Window()));
+        ApplyWindowIcons(Window(), Dpi());
+    }
 
     // The core's bounds of a window are its client area on the screen; the frame and
-    // title bar lie outside them.
+    // title bar lie outside them. Place and size are scaled apart, so that a window's
+    // size does not depend on where it stands; a window whose client area already
+    // shows the bounds stays as the user left it.
     void SetBounds(const TRect& bounds) override {
-        RECT frame{bounds.Left, bounds.Top, bounds.Right(), bounds.Bottom()};
-        AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+        int dpi = Dpi();
+        if (ShownBounds(dpi) == bounds) return;
+        int left = ScaleToDpi(bounds.Left, dpi);
+        int top = ScaleToDpi(bounds.Top, dpi);
+        RECT frame{left, top, left + ScaleToDpi(bounds.Width, dpi), top + ScaleToDpi(bounds.Height, dpi)};
+        AdjustWindowRectForDpi(frame, kFormStyle, kFormExStyle, dpi);
         applyingGeometry_ = true;
         SetWindowPos(Window(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -339,24 +371,54 @@ protected:
                 // Only the user's resizes go back to the core: not the ones the core
                 // made itself, nor what a hidden or minimised window is told.
                 if (!applyingGeometry_ && wParam != SIZE_MINIMIZED && IsWindowVisible(Window())) {
-                    int width = LOWORD(lParam);
-                    int height = HIWORD(lParam);
+                    int width = ScaleFromDpi(LOWORD(lParam), Dpi());
+                    int height = ScaleFromDpi(HIWORD(lParam), Dpi());
                     if (width != form_.Width() || height != form_.Height()) form_.HandleUserResize(width, height);
                 }
                 break;
             case WM_MOVE:
                 if (!applyingGeometry_ && !IsIconic(Window()) && IsWindowVisible(Window())) {
-                    POINT origin{0, 0};
-                    ClientToScreen(Window(), &origin);
-                    if (origin.x != form_.Left() || origin.y != form_.Top()) form_.HandleUserMove(origin.x, origin.y);
+                    TRect shown = ShownBounds(Dpi());
+                    if (shown.Left != form_.Left() || shown.Top != form_.Top())
+                        form_.HandleUserMove(shown.Left, shown.Top);
                 }
                 break;
+            case WM_DPICHANGED:
+                ApplyNewDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+                result = 0;
+                return true;
             default: break;
         }
         return false;
     }
 
 private:
+    // The client area on the screen in designed pixels.
+    TRect ShownBounds(int dpi) const {
+        RECT client;
+        GetClientRect(Window(), &client);
+        POINT origin{0, 0};
+        ClientToScreen(Window(), &origin);
+        return {ScaleFromDpi(origin.x, dpi), ScaleFromDpi(origin.y, dpi), ScaleFromDpi(client.right, dpi),
+                ScaleFromDpi(client.bottom, dpi)};
+    }
+
+    // The window went to a monitor of another scale: the controls are shown again at
+    // the new one, the window takes the place the system suggests, and the size that
+    // gives goes to the core's layout as a resize by the user would.
+    void ApplyNewDpi(int dpi, RECT suggested) {
+        SetWindowDpi(Window(), dpi);
+        ApplyWindowIcons(Window(), dpi);
+        EnumChildWindows(Window(), ApplyDpiToChild, 0);
+        SetWindowPos(Window(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    static BOOL CALLBACK ApplyDpiToChild(HWND child, LPARAM) {
+        if (WindowPeer* peer = PeerOfWindow(child)) peer->ApplyDpi();
+        return TRUE;
+    }
+
     TForm& form_;
     bool applyingGeometry_ = false;
 };
@@ -382,7 +444,7 @@ protected:
         HDC dc = BeginFacePaint(paint, client);
         RECT edge = client;
         DrawBevel(dc, edge, panel_.BevelOuter());
-        InflateRect(&edge, -panel_.BorderWidth(), -panel_.BorderWidth());
+        InflateRect(&edge, -ScaleToDpi(panel_.BorderWidth(), Dpi()), -ScaleToDpi(panel_.BorderWidth(), Dpi()));
         DrawBevel(dc, edge, panel_.BevelInner());
         std::wstring caption = WindowText();
         if (!caption.empty())
@@ -396,7 +458,7 @@ protected:
 private:
     void DrawBevel(HDC dc, RECT& edge, TPanelBevel bevel) {
         if (bevel == TPanelBevel::bvNone) return;
-        for (int i = 0; i < panel_.BevelWidth(); ++i) {
+        for (int i = 0, lines = ScaleToDpi(panel_.BevelWidth(), Dpi()); i < lines; ++i) {
             if (bevel == TPanelBevel::bvRaised) DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
             if (bevel == TPanelBevel::bvLowered) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
             InflateRect(&edge, -1, -1);
@@ -463,7 +525,9 @@ public:
         if (!caption.empty()) GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
         if (previous) SelectObject(dc, previous);
         ReleaseDC(Window(), dc);
-        return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+        // Rounded up, so that the label shown at the window's DPI holds the whole text.
+        int dpi = Dpi();
+        return {ScaleFromDpiUp(static_cast<int>(size.cx), dpi), ScaleFromDpiUp(static_cast<int>(metrics.tmHeight), dpi)};
     }
 
 protected:
@@ -605,37 +669,28 @@ private:
 
 // ---- Fonts ------------------------------------------------------------------------
 
-using FontKey = std::tuple<std::string, int, TFontStyles>;
+using FontKey = std::tuple<std::string, int, TFontStyles, int>;
 
 std::map<FontKey, HFONT>& Fonts() {
     static std::map<FontKey, HFONT> fonts;
     return fonts;
 }
 
-// The system's font for ordinary window text.
-LOGFONTW DefaultLogFont() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return metrics.lfMessageFont;
-    LOGFONTW font{};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
-    return font;
-}
-
 }  // namespace
 
-HFONT FontFor(const TFont& font) {
-    FontKey key{font.Name, font.Height, font.Style};
+HFONT FontFor(const TFont& font, int dpi) {
+    FontKey key{font.Name, font.Height, font.Style, dpi};
     auto found = Fonts().find(key);
     if (found != Fonts().end()) return found->second;
-    LOGFONTW description = DefaultLogFont();
+    // The system's font for ordinary window text, at the DPI.
+    LOGFONTW description = MessageFontForDpi(dpi);
     if (!font.Name.empty()) {
         std::wstring face = Widen(font.Name);
         face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
         wcscpy(description.lfFaceName, face.c_str());
     }
     // A negative height is the characters' height in pixels, as a LOGFONT reads it.
-    if (font.Height != 0) description.lfHeight = font.Height;
+    if (font.Height != 0) description.lfHeight = ScaleToDpi(font.Height, dpi);
     description.lfWeight = HasStyle(font.Style, TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL;
     description.lfItalic = HasStyle(font.Style, TFontStyle::fsItalic);
     description.lfUnderline = HasStyle(font.Style, TFontStyle::fsUnderline);

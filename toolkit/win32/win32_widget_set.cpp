@@ -9,6 +9,7 @@
 
 #include "core/application.h"
 #include "core/resources.h"
+#include "win32/win32_dpi.h"
 #include "win32/win32_peers.h"
 
 namespace tk::win32 {
@@ -77,6 +78,8 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
 class Win32WidgetSet : public IWidgetSet {
 public:
     Win32WidgetSet() {
+        // Before the first window, which the system would otherwise scale as a picture.
+        DeclareDpiAwareness();
         oleInitialized_ = SUCCEEDED(OleInitialize(nullptr));
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
@@ -101,6 +104,7 @@ public:
         UnregisterClassW(kApplicationClass, ProgramModule());
         UnregisterWindowClasses();
         ReleaseFonts();
+        ReleaseDpiIcons();
         InstallResourceFinder(nullptr);
         if (oleInitialized_) OleUninitialize();
     }
