@@ -6,6 +6,7 @@
 
 #include "core/form.h"
 #include "core/std_controls.h"
+#include "win32/win32_accessible.h"
 #include "win32/win32_dpi.h"
 
 namespace tk::win32 {
@@ -71,13 +72,15 @@ HWND CreateChild(DWORD exStyle, const wchar_t* className, DWORD style, HWND pare
 }  // namespace
 
 // What every peer of this widget set is besides its interface: the owner of one window,
-// subclassed so that the window's messages reach the peer first.
-class WindowPeer {
+// subclassed so that the window's messages reach the peer first, and what assistive
+// tools learn of it.
+class WindowPeer : public AccessibleSource {
 public:
     WindowPeer(TControl& control, HWND window) : control_(control) { Attach(window); }
-    virtual ~WindowPeer() {
+    ~WindowPeer() override {
         if (window_) {
             HWND window = window_;
+            ClearAnnotations(window);
             Detach();
             DestroyWindow(window);
         }
@@ -121,6 +124,11 @@ public:
                     return TRUE;
                 }
                 break;
+            case WM_GETOBJECT: {
+                LRESULT answer = 0;
+                if (AnswerGetObject(window_, wParam, lParam, answer)) return answer;
+                break;
+            }
             case WM_GETFONT:
                 // Every window of this widget set answers with the font it was given,
                 // its own classes included, which keep no font of their own.
@@ -264,9 +272,21 @@ public:
     }
     void SetCursor(TCursor cursor) override { cursor_ = cursor; }
     void SetFocus() override { ::SetFocus(Window()); }
-    // Assistive tools read a native control's own text; a name of its own would need
-    // the control's accessible object replaced, which this widget set does not do.
-    void SetAccessibleName(const std::string&) override {}
+    // Assistive tools read a native control by its own text; a name that differs from
+    // it is annotated on the control, or, where the system takes no annotations, told
+    // by an accessible object of ours. Our own classes always answer with their own.
+    void SetAccessibleName(const std::string& name) override {
+        spokenName_ = Widen(name);
+        if (HasOwnClass()) return;
+        bool differs = !spokenName_.empty() && spokenName_ != WindowText();
+        namedByObject_ = differs && !AnnotateName(Window(), spokenName_);
+    }
+    bool HasOwnAccessible() const override { return HasOwnClass() || namedByObject_; }
+    bool AccessibleName(std::wstring& name) const override {
+        if (!HasOwnAccessible()) return false;
+        name = spokenName_;
+        return true;
+    }
 
     void ApplyDpi() override {
         if (hasFont_) SetFont(designedFont_);
@@ -296,7 +316,14 @@ protected:
 
     int Dpi() const { return DpiOfWindow(Window()); }
 
+    // Whether the window is of one of this widget set's own classes, which the system
+    // knows nothing of.
+    virtual bool HasOwnClass() const { return false; }
+
+    std::wstring spokenName_;
+
 private:
+    bool namedByObject_ = false;
     TRect designedBounds_;
     bool hasBounds_ = false;
     TFont designedFont_;
@@ -432,7 +459,21 @@ public:
 
     void SetBevels(TPanelBevel, TPanelBevel, int, int) override { InvalidateRect(Window(), nullptr, TRUE); }
 
+    // A pane, named by its caption where the caption can be seen: a panel whose
+    // children cover the middle, where the caption is drawn, has no name.
+    long AccessibleRole() const override { return ROLE_SYSTEM_PANE; }
+    bool AccessibleName(std::wstring& name) const override {
+        RECT client;
+        GetClientRect(Window(), &client);
+        POINT middle{client.right / 2, client.bottom / 2};
+        bool shown = ChildWindowFromPointEx(Window(), middle, CWP_SKIPINVISIBLE) == Window();
+        name = shown ? spokenName_ : std::wstring();
+        return true;
+    }
+
 protected:
+    bool HasOwnClass() const override { return true; }
+
     bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override {
         if (message == WM_ERASEBKGND) {
             result = 1;  // The whole window is painted in WM_PAINT.
@@ -505,15 +546,31 @@ private:
 
 class LabelPeer : public Peer<ILabelPeer> {
 public:
-    LabelPeer(TLabel& label, HWND parent) : Peer(label, CreateChild(0, kLabelClass, 0, parent)) {}
+    LabelPeer(TLabel& label, HWND parent) : Peer(label, CreateChild(0, kLabelClass, 0, parent)) {
+        MarkPoliteLiveRegion(Window());
+    }
 
     void SetWordWrap(bool wordWrap) override {
         wordWrap_ = wordWrap;
         InvalidateRect(Window(), nullptr, TRUE);
     }
-    // Assistive tools learn of a link through the control's accessible object, which
-    // this widget set leaves as the system makes it.
-    void SetLink(bool) override {}
+    void SetLink(bool link) override { link_ = link; }
+
+    // A changed name (the caption, for a label) is read out, politely, once the reader
+    // has finished what it is saying.
+    void SetAccessibleName(const std::string& name) override {
+        std::wstring previous = spokenName_;
+        Peer::SetAccessibleName(name);
+        if (spokenName_ != previous && IsWindowVisible(Window())) AnnounceNameChange(Window());
+    }
+
+    // Static text, or a link that opens what a click opens.
+    long AccessibleRole() const override { return link_ ? ROLE_SYSTEM_LINK : ROLE_SYSTEM_STATICTEXT; }
+    long AccessibleState(long standard) const override {
+        return link_ ? standard | STATE_SYSTEM_LINKED : standard;
+    }
+    std::wstring AccessibleDefaultAction() const override { return link_ ? L"Перейти" : L""; }
+    void PostAccessibleDefaultAction() override { PostMessageW(Window(), DefaultActionMessage(), 0, 0); }
 
     TPoint TextExtent() const override {
         std::wstring caption = WindowText();
@@ -531,7 +588,14 @@ public:
     }
 
 protected:
+    bool HasOwnClass() const override { return true; }
+
     bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override {
+        if (message == DefaultActionMessage()) {
+            DeliverEvent([this] { Control().Click(); });
+            result = 0;
+            return true;
+        }
         if (message == WM_ERASEBKGND) {
             result = 1;
             return true;
@@ -540,6 +604,8 @@ protected:
         PAINTSTRUCT paint;
         RECT client;
         HDC dc = BeginFacePaint(paint, client);
+        // Under High Contrast a link takes the system's colour for links.
+        if (link_ && HighContrastOn()) SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
         std::wstring caption = WindowText();
         // Drawn from the top left corner and clipped to the window: a text taller
         // than the label is cut off at the bottom.
@@ -552,6 +618,7 @@ protected:
 
 private:
     bool wordWrap_ = false;
+    bool link_ = false;
 };
 
 // ---- Buttons ----------------------------------------------------------------------
@@ -575,7 +642,16 @@ class SplitterPeer : public Peer<ISplitterPeer> {
 public:
     SplitterPeer(TSplitter& splitter, HWND parent) : Peer(splitter, CreateChild(0, kSplitterClass, 0, parent)) {}
 
+    // A separator without a name, which a reader passes over.
+    long AccessibleRole() const override { return ROLE_SYSTEM_SEPARATOR; }
+    bool AccessibleName(std::wstring& name) const override {
+        name.clear();
+        return true;
+    }
+
 protected:
+    bool HasOwnClass() const override { return true; }
+
     // The mouse is captured for the whole drag, so the splitter hears of the moves and
     // of the release wherever the pointer goes.
     bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT&) override {
@@ -741,6 +817,8 @@ WindowPeer* PeerOfWindow(HWND window) {
 }
 
 HWND WindowOf(IControlPeer& peer) { return dynamic_cast<WindowPeer&>(peer).Window(); }
+
+AccessibleSource* AccessibleSourceOf(HWND window) { return PeerOfWindow(window); }
 
 bool ApplyKeyboardRules(const MSG& message) {
     WindowPeer* peer = PeerOfWindow(message.hwnd);

@@ -9,6 +9,7 @@
 
 #include "core/application.h"
 #include "core/resources.h"
+#include "win32/win32_accessible.h"
 #include "win32/win32_dpi.h"
 #include "win32/win32_peers.h"
 
@@ -106,6 +107,7 @@ public:
         ReleaseFonts();
         ReleaseDpiIcons();
         InstallResourceFinder(nullptr);
+        ReleaseAccessibility();
         if (oleInitialized_) OleUninitialize();
     }
 
