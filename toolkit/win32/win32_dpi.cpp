@@ -40,7 +40,8 @@ struct DpiFunctions {
         setProcessDpiAwareness = Lookup<decltype(setProcessDpiAwareness)>(L"shcore.dll", "SetProcessDpiAwareness");
         setProcessDpiAware = Lookup<decltype(setProcessDpiAware)>(L"user32.dll", "SetProcessDPIAware");
         getDpiForWindow = Lookup<decltype(getDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
-        adjustWindowRectExForDpi = Lookup<decltype(adjustWindowRectExForDpi)>(L"user32.dll", "AdjustWindowRectExForDpi");
+        adjustWindowRectExForDpi =
+            Lookup<decltype(adjustWindowRectExForDpi)>(L"user32.dll", "AdjustWindowRectExForDpi");
         systemParametersInfoForDpi =
             Lookup<decltype(systemParametersInfoForDpi)>(L"user32.dll", "SystemParametersInfoForDpi");
         getSystemMetricsForDpi = Lookup<decltype(getSystemMetricsForDpi)>(L"user32.dll", "GetSystemMetricsForDpi");

@@ -584,7 +584,8 @@ public:
         ReleaseDC(Window(), dc);
         // Rounded up, so that the label shown at the window's DPI holds the whole text.
         int dpi = Dpi();
-        return {ScaleFromDpiUp(static_cast<int>(size.cx), dpi), ScaleFromDpiUp(static_cast<int>(metrics.tmHeight), dpi)};
+        return {ScaleFromDpiUp(static_cast<int>(size.cx), dpi),
+                ScaleFromDpiUp(static_cast<int>(metrics.tmHeight), dpi)};
     }
 
 protected:
