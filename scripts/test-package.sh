@@ -89,7 +89,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 tools_missing=()
 for tool in desktop-file-validate appstreamcli dpkg-shlibdeps dpkg-deb cpack Xvfb xdotool readelf; do
@@ -274,7 +274,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # earlier run, and then apt-get would keep that one.
   install_package() {
     (cd "$(dirname "$deb")" && DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y --reinstall "./$(basename "$deb")") >"$work/apt" 2>&1
+      apt-get -o DPkg::Lock::Timeout=600 install -y --reinstall "./$(basename "$deb")") >"$work/apt" 2>&1
   }
   # A machine whose package lists are old or missing cannot find the dependencies
   # until they are read again.
