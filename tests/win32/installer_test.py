@@ -15,14 +15,14 @@ It checks:
   * `msiexec /i <package> /qn` puts the program file, byte for byte, into the user's
     programs folder, a shortcut "Грядолет" into the user's Start menu that starts it
     there with the program's icon, and an entry into the installed programs with the
-    name, the maker and the version;
+    name, the maker, the version and the icon, registered for the user alone;
   * the installed program, started through its shortcut, shows the calendar window
     with the day's text, and a close request ends it with status 0; this is skipped,
     and says so, where the machine cannot run a program of its kind (a 32-bit one
     needs 32-bit x86 code to run, and a 32-bit Wine): the probe, built with the same
     compiler, tells;
-  * `msiexec /x <package> /qn` leaves no file, folder, shortcut, registry key or entry
-    of the program behind;
+  * `msiexec /x <package> /qn` leaves no file, folder, shortcut, registry key, entry or
+    product registration of the program behind;
   * a newer version installs over the installed one in place (one entry, the new
     version), an older one then refuses to install over it, and the newer one
     uninstalls to nothing as well.
@@ -55,6 +55,8 @@ UNINSTALL_KEYS = (
     r"HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall",
     r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall",
 )
+# Where Windows Installer registers the products installed for the user alone.
+USER_PRODUCTS = r"HKCU\Software\Microsoft\Installer\Products"
 # The registry key that holds the installer's own records of the installed parts.
 OWN_KEY = r"HKCU\Software\Gryadolet"
 # Folders whose contents are no one's record of the program: Wine's and the user's
@@ -102,7 +104,8 @@ def drive_c_contents():
 
 def registry_export(key, scratch):
     """The values of a registry key and its subkeys, as {subkey: {name: value}};
-    empty when the key does not exist. Strings only: they are all this test reads."""
+    empty when the key does not exist. Strings and numbers only: they are all this
+    test reads."""
     target = Path(scratch) / "export.reg"
     target.unlink(missing_ok=True)
     # Wine's drive Z is the root of the Linux file system.
@@ -115,9 +118,12 @@ def registry_export(key, scratch):
             current = sections.setdefault(line[1:-1], {})
         elif current is not None:
             match = re.match(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"$', line)
+            number = re.match(r'^"((?:[^"\\]|\\.)*)"=dword:([0-9a-fA-F]{8})$', line)
+            unescape = lambda s: re.sub(r"\\(.)", r"\1", s)  # noqa: E731
             if match:
-                unescape = lambda s: re.sub(r"\\(.)", r"\1", s)  # noqa: E731
                 current[unescape(match.group(1))] = unescape(match.group(2))
+            elif number:
+                current[unescape(number.group(1))] = int(number.group(2), 16)
     return sections
 
 
@@ -206,6 +212,16 @@ def check_installed(arguments, scratch, version, paths):
           entry.get("DisplayVersion"))
     check(entry.get("Publisher") == MAKER, "the entry shows the maker", entry.get("Publisher"))
     check(code in wine_text("uninstaller", "--list"), "Wine's list of installed programs holds the entry", code)
+    # The product as Windows Installer registered it: for this user alone (assignment 0,
+    # not 1 for the machine), with the icon that "Apps and features" shows.
+    products = [values for values in registry_export(USER_PRODUCTS, scratch).values()
+                if values.get("ProductName") == PRODUCT]
+    check(len(products) == 1 and products[0].get("Assignment") == 0,
+          "the product is registered for the user alone", products)
+    product_icon = unix_path(products[0]["ProductIcon"]) if products and "ProductIcon" in products[0] else None
+    check(product_icon is not None and product_icon.is_file()
+          and product_icon.read_bytes() == Path(arguments.icon).read_bytes(),
+          "the installed programs show the program's icon", product_icon)
 
     require(paths["program"].is_file(), "the program is installed in the user's programs folder",
             paths["program"])
@@ -284,6 +300,9 @@ def check_nothing_left(scratch, before, what):
     check(left == [], f"{what} leaves no file or folder behind", left)
     check(installed_entries(scratch) == {}, f"{what} leaves no entry among the installed programs")
     check(registry_export(OWN_KEY, scratch) == {}, f"{what} leaves no registry key of the program", OWN_KEY)
+    left = [values.get("ProductName") for values in registry_export(USER_PRODUCTS, scratch).values()
+            if values.get("ProductName") == PRODUCT]
+    check(left == [], f"{what} leaves no product registration behind", left)
 
 
 def run(arguments, scratch):
@@ -320,6 +339,12 @@ def run(arguments, scratch):
 
     require(msiexec("/i", arguments.msi) == 0, "msiexec /i installs the package")
     check_installed(arguments, scratch, arguments.version, paths)
+    # What the uninstall checks compare: the listing of drive C must see what was added.
+    drive_c = Path(os.environ["WINEPREFIX"]) / "drive_c"
+    added = drive_c_contents() - before
+    check({paths["program"].resolve().relative_to(drive_c.resolve()).as_posix(),
+           paths["shortcut"].resolve().relative_to(drive_c.resolve()).as_posix()} <= added,
+          "the listing of drive C shows the installed program and shortcut", sorted(added))
 
     kind = program_kind(arguments.program)
     check(program_kind(arguments.probe) == kind, "the probe is a program of the installed program's kind",
