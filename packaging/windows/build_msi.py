@@ -4,7 +4,7 @@
     build_msi.py --version 1.005 --program gryadolet.exe --icon mainicon.ico \
                  --output gryadolet-1.005.msi [--arch x86|x64] [--wixl W] [--msibuild M]
 
-Two things wixl does not do are done here:
+Three things wixl does not do are done here:
 
   * Every version gets a product code of its own, made from the upgrade code and the
     version, so that a newer package replaces the installed one (a major upgrade) and
@@ -16,6 +16,7 @@ Two things wixl does not do are done here:
     language (1251, Cyrillic) and the texts that carry Cyrillic letters are written
     again from the description. A Cyrillic text in any other place of the description
     stops the build rather than going into the package empty.
+  * The summary information names the package's language, not wixl's 1033.
 """
 
 import argparse
@@ -122,6 +123,18 @@ def main():
         exported = run([arguments.msiinfo, "export", partial, table])
         if text not in exported:
             sys.exit(f"build_msi.py: {table}.{column} does not hold {text!r} after writing it")
+    # wixl leaves the summary's language at 1033 whatever the description says; the
+    # package's language is the one its texts are in.
+    package = description.find(f"{NAMESPACE}Product/{NAMESPACE}Package")
+    summary = run([arguments.msiinfo, "suminfo", partial])
+    fields = dict(line.split(": ", 1) for line in summary.splitlines() if ": " in line)
+    template = fields["Template"].split(";")[0] + ";" + package.get("Languages")
+    run([arguments.msibuild, partial, "-s", fields["Subject"], fields["Author"], template])
+    # msibuild writes the summary stream anew; the word count must come through it: 10
+    # is a compressed package that needs no elevation.
+    summary = run([arguments.msiinfo, "suminfo", partial])
+    if f"Template: {template}\n" not in summary or "Source: 10 " not in summary:
+        sys.exit(f"build_msi.py: the summary information is not as written:\n{summary}")
     os.replace(partial, output)
 
 
