@@ -92,6 +92,13 @@ def main():
     parser.add_argument("--msiinfo", default="msiinfo")
     arguments = parser.parse_args()
 
+    # Windows Installer reads a version as up to three numbers (at most 255, 255 and
+    # 65535) and compares them as numbers: 1.005 is 1.5, older than 1.006 (1.6).
+    fields = arguments.version.split(".")
+    if not (1 <= len(fields) <= 3 and all(f.isdigit() for f in fields)
+            and all(int(f) <= limit for f, limit in zip(fields, (255, 255, 65535)))):
+        sys.exit(f"build_msi.py: {arguments.version} is no version Windows Installer can compare")
+
     description = ElementTree.parse(SOURCE).getroot()
     upgrade_code = uuid.UUID(description.find(f"{NAMESPACE}Product").get("UpgradeCode"))
     defines = {
