@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev            # Qt 6 Widgets, the widget set the program draws with
+  libxcb1-dev             # X requests of our own on Qt's connection: the window manager's hints
   libgtest-dev            # GoogleTest, for the toolkit's and the program's tests
   librsvg2-bin icoutils   # rsvg-convert renders the application icon from its SVG, icotool packs it
   fonts-dejavu-core       # a font with Cyrillic letters, whatever else is installed
   xvfb xdotool x11-apps   # a virtual X display, real X input and xwd for the end-to-end tests
+  openbox x11-utils       # a real window manager for the end-to-end test of the frame, and xprop/xwininfo
   python3 python3-pyatspi at-spi2-core dbus   # reading the running program's windows back
   valgrind                # memcheck, for the leak check of a run of the program
   clang-14 libclang-rt-14-dev   # clang's libFuzzer and sanitizer runtimes, for fuzzing the form reader

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+
 #include "core/application.h"
 #include "core/resources.h"
 
@@ -170,6 +174,206 @@ TEST_F(ApplicationTest, AVisibleWindowCannotBeShownModally) {
     first->Show();
     EXPECT_THROW(first->ShowModal(), EInvalidOperation);
     EXPECT_TRUE(first->Visible());
+}
+
+// A widget set without a native side, for following the program through its event
+// loop: each pass runs the next of the passes a test queued (the input that pass
+// delivers, one handler after another), the error dialog gives the answer the test
+// chose, and the window peers write what they are told into one log.
+class TScriptedWidgetSet : public IWidgetSet {
+public:
+    std::deque<std::vector<std::function<void()>>> passes;
+    TDialogAnswer answer = TDialogAnswer::Cancel;
+    // Kept by the test, since the widget set goes with the program.
+    std::vector<std::string>& log;
+
+    explicit TScriptedWidgetSet(std::vector<std::string>& log) : log(log) {}
+
+    std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return std::make_unique<FormPeer>(form, log); }
+    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel&, IControlPeer&) override { return nullptr; }
+    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox&, IControlPeer&) override { return nullptr; }
+    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel&, IControlPeer&) override { return nullptr; }
+    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton&, IControlPeer&) override { return nullptr; }
+    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter&, IControlPeer&) override { return nullptr; }
+    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo&, IControlPeer&) override { return nullptr; }
+
+    void HandleMessage() override {
+        if (passes.empty()) {
+            ADD_FAILURE() << "the event loop went on after the last pass the test queued";
+            Application->Terminate();
+            return;
+        }
+        std::vector<std::function<void()>> pass = std::move(passes.front());
+        passes.pop_front();
+        for (auto& event : pass) event();
+    }
+    void WakeUp() override {}
+    std::string ProgramFilePath() const override { return "/usr/bin/scripted"; }
+    void SetApplicationIcon(std::string_view) override {}
+    bool OpenUrl(const std::string&) override { return true; }
+    TDialogAnswer ShowErrorDialog(const std::string&, const std::string& text) override {
+        log.push_back("dialog: " + text.substr(0, text.find('\r')));
+        return answer;
+    }
+
+private:
+    class FormPeer : public IFormPeer {
+    public:
+        FormPeer(TForm& form, std::vector<std::string>& log) : form_(form), log_(log) {}
+        void SetBounds(const TRect&) override {}
+        void SetVisible(bool visible) override { Write(visible ? "show" : "hide"); }
+        void SetEnabled(bool enabled) override { Write(enabled ? "enable" : "disable"); }
+        void SetCaption(const std::string&) override {}
+        void SetFont(const TFont&) override {}
+        void SetCursor(TCursor) override {}
+        void SetFocus() override {}
+        void SetAccessibleName(const std::string&) override {}
+        void BringToFrontAndActivate() override { Write("activate"); }
+        void SetModal(bool modal, IFormPeer*) override { Write(modal ? "modal" : "modeless"); }
+
+    private:
+        // Only what happens once the window has its name, that is once it is loaded.
+        void Write(const char* what) {
+            if (!form_.Name().empty()) log_.push_back(std::string(what) + " " + form_.Name());
+        }
+        TForm& form_;
+        std::vector<std::string>& log_;
+    };
+};
+
+// Cancel in the error dialog halts the program at once, wherever the exception came
+// from: nothing more of the program runs, its windows are destroyed as at the end,
+// the newest first, and the exit status is 1.
+class HaltTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        destroyedForms.clear();
+        TSecondForm::throwInCreate = nullptr;
+        SecondForm = nullptr;
+    }
+    void TearDown() override {
+        RequireDerivedFormResource = false;
+        TSecondForm::throwInCreate = nullptr;
+        SecondForm = nullptr;
+    }
+
+    // Runs `mainModule` as the program's, on the scripted widget set.
+    int Run(const std::function<void()>& mainModule) {
+        return RunProgram(
+            [this] {
+                auto widgetSet = std::make_unique<TScriptedWidgetSet>(log);
+                scripted = widgetSet.get();
+                return widgetSet;
+            },
+            [&] {
+                RequireDerivedFormResource = true;
+                Application->Initialize();
+                mainModule();
+            });
+    }
+
+    // What the windows were told from the error dialog on.
+    std::vector<std::string> LogFromDialog() const {
+        auto dialog = std::find_if(log.begin(), log.end(),
+                                   [](const std::string& line) { return line.rfind("dialog", 0) == 0; });
+        return {dialog, log.end()};
+    }
+
+    TScriptedWidgetSet* scripted = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(HaltTest, CancelForTheCreationHandlerEndsStartUpThere) {
+    bool startUpWentOn = false;
+    int status = Run([&] {
+        TSecondForm::throwInCreate = [] { throw Exception("no seeds"); };
+        Application->CreateForm(SecondForm);
+        startUpWentOn = true;
+        TFirstForm* first = nullptr;
+        Application->CreateForm(first);
+        Application->Run();
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(startUpWentOn) << "nothing after the failed creation ran, no other window was created";
+    EXPECT_EQ(destroyedForms, (std::vector<std::string>{"Second"}))
+        << "the window whose creation handler failed is destroyed with the application";
+}
+
+TEST_F(HaltTest, CancelInsideAModalLoopTakesNoneOfTheClosingSteps) {
+    bool callerWentOn = false;
+    bool laterPassRan = false;
+    int status = Run([&] {
+        TFirstForm* first = nullptr;
+        Application->CreateForm(first);
+        Application->CreateForm(SecondForm);
+        scripted->passes = {
+            {[&] { first->HandleActivate(); },
+             [&] {
+                 DeliverEvent([&] {
+                     SecondForm->ShowModal();
+                     callerWentOn = true;
+                 });
+             }},
+            // The modal loop's own passes: the window is activated, then a handler fails.
+            {[&] { SecondForm->HandleActivate(); }, [] { DeliverEvent([] { throw Exception("frost"); }); }},
+            {[&] { laterPassRan = true; }},
+        };
+        Application->Run();
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(callerWentOn) << "the code after ShowModal did not run";
+    EXPECT_FALSE(laterPassRan) << "the loops ended with the pass that halted";
+    EXPECT_EQ(LogFromDialog(), (std::vector<std::string>{"dialog: frost."}))
+        << "the calendar was neither enabled nor activated again, nor the modal window hidden";
+    EXPECT_EQ(destroyedForms, (std::vector<std::string>{"Second", "First"}));
+}
+
+TEST_F(HaltTest, CancelRunsNoFurtherHandlerOfThePass) {
+    std::vector<std::string> ran;
+    int status = Run([&] {
+        TFirstForm* first = nullptr;
+        Application->CreateForm(first);
+        Application->CreateForm(SecondForm);
+        scripted->passes = {{
+            [&] { DeliverEvent([&] { ran.push_back("before"); }); },
+            [] { DeliverEvent([] { throw Exception("hail"); }); },
+            [&] { DeliverEvent([&] { ran.push_back("after, same pass"); }); },
+            [&] { first->HandleCloseRequest(); },
+            [&] { DeliverEvent([] { throw Exception("second failure"); }); },
+        }};
+        Application->Run();
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"before"}));
+    EXPECT_EQ(LogFromDialog(), (std::vector<std::string>{"dialog: hail."})) << "one dialog, and nothing after it";
+    EXPECT_EQ(destroyedForms, (std::vector<std::string>{"Second", "First"}));
+}
+
+TEST_F(HaltTest, OKLetsTheModalLoopCloseAsUsual) {
+    bool callerWentOn = false;
+    int status = Run([&] {
+        TFirstForm* first = nullptr;
+        Application->CreateForm(first);
+        Application->CreateForm(SecondForm);
+        scripted->answer = TDialogAnswer::OK;
+        scripted->passes = {
+            {[&] { first->HandleActivate(); },
+             [&] {
+                 DeliverEvent([&] {
+                     SecondForm->ShowModal();
+                     callerWentOn = true;
+                 });
+             }},
+            {[&] { SecondForm->HandleActivate(); }, [] { DeliverEvent([] { throw Exception("frost"); }); },
+             [&] { SecondForm->HandleCloseRequest(); }},
+            {[&] { first->HandleCloseRequest(); }},
+        };
+        Application->Run();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(callerWentOn);
+    EXPECT_EQ(LogFromDialog(), (std::vector<std::string>{"dialog: frost.", "enable First", "hide Second",
+                                                          "modeless Second", "activate First"}));
 }
 
 TEST(ErrorDialogText, AddsAFullStopAndTheTwoChoices) {

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -299,14 +302,80 @@ TEST_F(AboutWindow, EveryWayOfClosingHidesItReturnsCancelAndGivesTheCalendarBack
     }
 }
 
-TEST_F(AboutWindow, EscapeLeavesItOpen) {
+TEST_F(AboutWindow, EscapeLeavesItOpenWhereverTheFocusIs) {
+    // First on OK, where the focus starts; then in the memo, which takes no Escape
+    // itself, so that a cancel button would get it if the window had one.
+    for (bool inMemo : {false, true}) {
+        SCOPED_TRACE(inMemo ? "the memo focused" : "OK focused");
+        EXPECT_TRUE(OpenByQuestionButton([&] {
+            if (inMemo) QTest::keyClick(AboutWindowHandle(), Qt::Key_Tab);
+            ASSERT_EQ(Focused(), WidgetOf(inMemo ? static_cast<tk::TControl*>(FrmAbout->Memo1) : FrmAbout->Button1));
+            QString text = MemoWidget()->toPlainText();
+            QTest::keyClick(AboutWindowHandle(), Qt::Key_Escape);
+            QTest::qWait(100);
+            EXPECT_TRUE(AboutWidget()->isVisible());
+            EXPECT_EQ(FrmAbout->ModalResult(), tk::mrNone);
+            EXPECT_EQ(MemoWidget()->toPlainText(), text) << "Escape types nothing";
+            ClickOK();
+        }));
+    }
+}
+
+// Lines wider than the memo wrap at its width, and however much text it holds the memo
+// shows no scroll bar.
+TEST_F(AboutWindow, TheMemoWrapsLongLinesAndNeverShowsAScrollBar) {
     EXPECT_TRUE(OpenByQuestionButton([] {
-        QTest::keyClick(AboutWindowHandle(), Qt::Key_Escape);
-        QTest::qWait(100);
-        EXPECT_TRUE(AboutWidget()->isVisible());
-        EXPECT_EQ(FrmAbout->ModalResult(), tk::mrNone);
+        QPlainTextEdit* memo = MemoWidget();
+        QTest::keyClick(AboutWindowHandle(), Qt::Key_Tab);
+        ASSERT_EQ(Focused(), memo);
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(AboutWindowHandle(), Qt::Key_Return);
+        QString longLine;
+        while (QFontMetrics(memo->font()).horizontalAdvance(longLine) < 3 * memo->viewport()->width())
+            longLine += "word ";
+        QTest::keyClicks(memo, longLine);
+        QApplication::processEvents();
+        QTextBlock typed = memo->document()->lastBlock();
+        ASSERT_EQ(typed.text(), longLine);
+        EXPECT_GE(typed.layout()->lineCount(), 3) << "the line wraps at the memo's width";
+        EXPECT_LE(typed.layout()->boundingRect().width(), memo->viewport()->width());
+        for (int i = 0; i < 20; ++i) QTest::keyClick(AboutWindowHandle(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_GT(memo->document()->size().height(), memo->viewport()->height() / QFontMetrics(memo->font()).height())
+            << "more lines than the memo shows";
+        EXPECT_FALSE(memo->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
         ClickOK();
     }));
+}
+
+// Closing step 4: when the user has switched to another program while the About window
+// was open, closing it leaves that program active; the calendar does not take the
+// activation back.
+TEST_F(AboutWindow, ClosingItAfterTheUserSwitchedAwayLeavesTheOtherProgramActive) {
+    QWidget otherProgram;
+    otherProgram.setWindowTitle("another program");
+    otherProgram.resize(200, 100);
+    EXPECT_TRUE(OpenByQuestionButton([&] {
+        otherProgram.show();
+        otherProgram.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&otherProgram));
+        EXPECT_NE(tk::Application->ActiveForm(), FrmAbout);
+        AboutWidget()->close();  // As the task bar's close command does.
+    }));
+    QTest::qWait(50);
+    EXPECT_FALSE(AboutWidget()->isVisible());
+    EXPECT_TRUE(FrmMain->Enabled()) << "the calendar is usable again";
+    EXPECT_EQ(QApplication::activeWindow(), &otherProgram) << "the other program keeps the activation";
+    EXPECT_NE(tk::Application->ActiveForm(), FrmMain);
+
+    // Without the switch the calendar does become active again.
+    otherProgram.hide();
+    Native(FrmMain)->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Native(FrmMain)));
+    EXPECT_TRUE(OpenByQuestionButton([] { ClickOK(); }));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Native(FrmMain)));
+    EXPECT_EQ(tk::Application->ActiveForm(), FrmMain);
 }
 
 TEST_F(AboutWindow, TheCalendarTakesNoInputWhileItIsOpen) {
@@ -461,6 +530,29 @@ TEST_F(AboutWindow, LabelsShowTitleVersionAndAnAddressSizedToTheirText) {
         EXPECT_EQ(designed.label->Width(), text.width());
         EXPECT_NE(designed.label->Width(), designed.width) << "the label sized itself";
     }
+}
+
+// The address is blue and not underlined, in its font and on the screen: no row of the
+// label's picture is a line of ink across the text.
+TEST_F(AboutWindow, TheAddressIsNotUnderlined) {
+    EXPECT_TRUE(OpenByQuestionButton([] {
+        auto* address = Native<QLabel>(FrmAbout->Label3);
+        EXPECT_FALSE(address->font().underline());
+        QImage picture = address->grab().toImage();
+        // Its ink is blue, whatever lies behind the transparent label.
+        auto ink = [](QColor colour) { return colour.blue() - colour.red() > 60; };
+        int textWidth = QFontMetrics(address->font()).horizontalAdvance(address->text());
+        ASSERT_GT(textWidth, 20);
+        int widestInk = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            int inkInRow = 0;
+            for (int x = 0; x < picture.width(); ++x) inkInRow += ink(picture.pixelColor(x, y));
+            widestInk = std::max(widestInk, inkInRow);
+        }
+        EXPECT_GT(widestInk, 0) << "the address is drawn";
+        EXPECT_LT(widestInk, textWidth * 3 / 4) << "no line runs under the whole address";
+        ClickOK();
+    }));
 }
 
 TEST_F(AboutWindow, ALeftClickOnTheAddressOpensItOnceAndTheWindowStaysOpen) {

@@ -37,6 +37,13 @@ int RunProgramWith(const std::function<void()>& script, std::vector<std::string>
     });
 }
 
+// Clicks a row of the day list with the mouse.
+void ClickRowOf(int row) {
+    auto* list = static_cast<QListWidget*>(NativeOf(FrmMain->ListBoxLeft));
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
 // Clicks "?" and runs `whileOpen` from the About window's modal loop once it is shown.
 void OpenAboutThen(const std::function<void()>& whileOpen) {
     auto* poller = new QTimer;
@@ -211,6 +218,118 @@ TEST(CreationHandlerException, IsReportedAndStartUpGoesOnWithBothWindows) {
     EXPECT_TRUE(aboutCreated) << "start-up went on after OK";
     EXPECT_TRUE(calendarWorked) << "the calendar window was completed and works";
     EXPECT_EQ(status, 0);
+    answerer.reset();
+}
+
+// Cancel in the error dialog halts the program at once, from wherever the exception
+// came: nothing more of the program runs, the windows are destroyed as at the end, the
+// About window first, and the exit status is 1.
+TEST(CancelHalts, AfterTheCreationHandlerNoOtherWindowIsMadeAndNothingShows) {
+    std::unique_ptr<DialogAnswerer> answerer;
+    bool startUpWentOn = false;
+    bool calendarShown = false;
+    std::vector<std::string> destroyed;
+    int status = tk::RunProgram(QtWidgetSet, [&] {
+        answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
+        tk::RequireDerivedFormResource = true;
+        tk::Application->Initialize();
+        TFailingFrmMain* failing = nullptr;
+        struct Watch {
+            TFailingFrmMain*& form;
+            std::vector<std::string>& destroyed;
+            bool& shown;
+            ~Watch() {
+                // The window exists, complete as far as it got, until the end.
+                if (!form) return;
+                shown = NativeOf(form)->isVisible();
+                QObject::connect(NativeOf(form), &QObject::destroyed,
+                                 [&list = destroyed] { list.push_back("FrmMain"); });
+            }
+        } watch{failing, destroyed, calendarShown};
+        tk::Application->CreateForm(failing);
+        startUpWentOn = true;
+        tk::Application->CreateForm(FrmAbout);
+        tk::Application->Run();
+    });
+    tk::RequireDerivedFormResource = false;
+    EXPECT_EQ(FrmAbout, nullptr) << "no About window was created";
+    FrmMain = nullptr;
+    FrmAbout = nullptr;
+    ASSERT_TRUE(answerer->Seen());
+    EXPECT_TRUE(answerer->text.startsWith("creation failed.")) << answerer->text.toStdString();
+    EXPECT_FALSE(startUpWentOn);
+    EXPECT_FALSE(calendarShown) << "the calendar was never shown";
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmMain"}));
+    EXPECT_EQ(status, 1);
+    answerer.reset();
+}
+
+TEST(CancelHalts, InsideTheAboutWindowsModalLoopTheCalendarIsNotGivenBack) {
+    std::unique_ptr<DialogAnswerer> answerer;
+    bool callerWentOn = false;
+    bool calendarEnabledAtTheEnd = true;
+    bool calendarActivatedAfterCancel = false;
+    bool cancelled = false;
+    std::vector<std::string> destroyed;
+    int status = RunProgramWith(
+        [&] {
+            // The "?" handler is wrapped, so that what would run after ShowModal is seen.
+            tk::TNotifyEvent original = FrmMain->Button1->OnClick;
+            FrmMain->Button1->OnClick = [original, &callerWentOn](tk::TObject* sender) {
+                original(sender);
+                callerWentOn = true;
+            };
+            FrmAbout->Label3->OnClick = [](tk::TObject*) { throw tk::Exception("address failed"); };
+            QObject::connect(NativeOf(FrmAbout), &QObject::destroyed,
+                             [&] { calendarEnabledAtTheEnd = FrmMain->Enabled(); });
+            OpenAboutThen([&] {
+                answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
+                QTest::mouseClick(NativeOf(FrmAbout->Label3), Qt::LeftButton, {}, QPoint(3, 3));
+                cancelled = answerer->Seen();
+                // Anything the closing steps would do is seen here, before the loops end.
+                tk::TForm* activeBefore = tk::Application->ActiveForm();
+                QApplication::processEvents();
+                calendarActivatedAfterCancel = tk::Application->ActiveForm() == FrmMain && activeBefore != FrmMain;
+            });
+        },
+        &destroyed);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(callerWentOn) << "the code after ShowModal did not run";
+    EXPECT_FALSE(calendarEnabledAtTheEnd) << "the calendar was not enabled again";
+    EXPECT_FALSE(calendarActivatedAfterCancel);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
+    EXPECT_EQ(status, 1);
+    answerer.reset();
+}
+
+TEST(CancelHalts, NoHandlerRunsForTheRestOfThePass) {
+    std::unique_ptr<DialogAnswerer> answerer;
+    int dialogs = 0;
+    bool aboutOpened = false;
+    std::vector<std::string> destroyed;
+    int status = RunProgramWith(
+        [&] {
+            answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
+            FrmMain->ListBoxLeft->OnClick = [&](tk::TObject*) {
+                ++dialogs;
+                throw tk::Exception("list failed");
+            };
+            tk::TNotifyEvent original = FrmMain->Button1->OnClick;
+            FrmMain->Button1->OnClick = [&aboutOpened, original](tk::TObject* sender) {
+                aboutOpened = true;
+                original(sender);
+            };
+            // Three pieces of input that arrive in one pass: the first one's handler fails.
+            ClickRowOf(3);
+            QTest::mouseClick(NativeOf(FrmMain->Button1), Qt::LeftButton);
+            ClickRowOf(5);
+        },
+        &destroyed);
+    ASSERT_TRUE(answerer->Seen());
+    EXPECT_EQ(dialogs, 1) << "the second selection's handler did not run";
+    EXPECT_FALSE(aboutOpened) << "nor the button's";
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
+    EXPECT_EQ(status, 1);
     answerer.reset();
 }
 

@@ -9,7 +9,8 @@ The program must be a GUI program for the given machine that imports system DLLs
 only, so that it runs with nothing beside it; its resources are the icon group
 MAINICON (six 32-bit images, 256 pixels as PNG first, then 128, 64, 48, 32 and 16 as
 bitmaps), the manifest as type 24 id 1 and the form descriptions as RCDATA, all
-language neutral and each byte for byte the file it was made from.
+language neutral and each byte for byte the file it was made from. The manifest's
+fields are checked by value as well.
 """
 
 import argparse
@@ -17,6 +18,7 @@ import re
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 # The checks report as the end-to-end tests' do.
@@ -28,6 +30,43 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl
                "msvcrt.dll", "advapi32.dll"}
 ICON_SIZES = [256, 128, 64, 48, 32, 16]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+TRUST = "{urn:schemas-microsoft-com:asm.v3}"
+# The identity Windows publishes for the common controls in version 6, which draw
+# the standard controls in the current visual style.
+COMMON_CONTROLS = {"type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+                   "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*"}
+
+
+def check_manifest(data):
+    """The application manifest's fields by value, as Windows reads them."""
+    check(data.startswith(b"<?xml") and b'encoding="UTF-8"' in data.split(b"?>", 1)[0]
+          and b'standalone="yes"' in data.split(b"?>", 1)[0],
+          "the manifest is a standalone UTF-8 XML document", data[:80])
+    try:
+        root = ElementTree.fromstring(data)
+    except ElementTree.ParseError as error:
+        check(False, "the manifest is well-formed XML", error)
+        return
+    check(root.tag == ASSEMBLY + "assembly" and root.get("manifestVersion") == "1.0",
+          "its root is an assembly, manifest version 1.0, in the assembly namespace", (root.tag, root.attrib))
+    identities = root.findall(ASSEMBLY + "assemblyIdentity")
+    check(len(identities) == 1 and identities[0].attrib == {
+        "version": "1.0.0.0", "processorArchitecture": "*", "name": "CompanyName.ProductName.YourApp", "type": "win32"},
+        "the program's own assembly identity", [identity.attrib for identity in identities])
+    descriptions = [element.text for element in root.findall(ASSEMBLY + "description")]
+    check(descriptions == ["Your application description here."], "the description", descriptions)
+    dependencies = [identity.attrib for identity in
+                    root.findall(f"{ASSEMBLY}dependency/{ASSEMBLY}dependentAssembly/{ASSEMBLY}assemblyIdentity")]
+    check(dependencies == [COMMON_CONTROLS] and len(root.findall(ASSEMBLY + "dependency")) == 1,
+          "one dependency: the common controls, version 6, with their public key token", dependencies)
+    levels = [level.attrib for level in root.findall(
+        f"{TRUST}trustInfo/{TRUST}security/{TRUST}requestedPrivileges/{TRUST}requestedExecutionLevel")]
+    check(levels == [{"level": "asInvoker", "uiAccess": "false"}],
+          "the program asks for no elevation and no access to other programs' windows: asInvoker, uiAccess false",
+          levels)
+
 
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True).stdout
@@ -90,8 +129,10 @@ def main():
                   (header_size, bitmap_width, bitmap_height, bitmap_bits))
     check(sizes == ICON_SIZES, "the images come in the order 256, 128, 64, 48, 32, 16", sizes)
 
-    check(resource(program, 24, 1) == Path(arguments.manifest).read_bytes(),
+    manifest = resource(program, 24, 1)
+    check(manifest == Path(arguments.manifest).read_bytes(),
           "the manifest is the program's manifest file byte for byte")
+    check_manifest(manifest)
     for form in arguments.form:
         name, path = form.split("=", 1)
         check(resource(program, 10, name) == Path(path).read_bytes(), f"RCDATA {name} is {Path(path).name} byte for byte")

@@ -6,11 +6,13 @@
 
 #include "win32/win32_api.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/application.h"
 #include "core/resources.h"
@@ -437,6 +439,147 @@ TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
     EXPECT_FALSE(IsWindowVisible(about));
 }
 
+// The memo's styles are fixed when its native edit is created: it wraps long lines at
+// its width and has no scroll bars. Escape with the memo focused leaves the window open.
+TEST_F(Win32Program, TheMemoWrapsHasNoScrollBarsAndEscapeInItLeavesTheWindowOpen) {
+    HWND memo = Window(FrmAbout->Memo1);
+    HWND about = AboutWindow();
+    bool ran = false;
+    WhileAboutIsOpen([&] {
+        ran = true;
+        LONG style = GetWindowLongW(memo, GWL_STYLE);
+        EXPECT_TRUE(style & ES_MULTILINE);
+        EXPECT_TRUE(style & ES_WANTRETURN);
+        EXPECT_FALSE(style & ES_AUTOHSCROLL) << "an edit that scrolls sideways does not wrap";
+        EXPECT_FALSE(style & WS_HSCROLL);
+        EXPECT_FALSE(style & WS_VSCROLL);
+
+        ClickCentre(memo);
+        ASSERT_EQ(GetFocus(), memo);
+        PressWith(VK_CONTROL, VK_END);
+        int linesBefore = static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
+        std::wstring longLine = L"\n";
+        for (int i = 0; i < 30; ++i) longLine += L"слово ";
+        Type(longLine);
+        int linesAfter = static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
+        EXPECT_GE(linesAfter, linesBefore + 3) << "the long line wraps into several";
+        for (int i = 0; i < 20; ++i) PressKey(VK_RETURN);
+        SCROLLBARINFO bar{};
+        bar.cbSize = sizeof(bar);
+        if (GetScrollBarInfo(memo, OBJID_VSCROLL, &bar)) {
+            EXPECT_TRUE(bar.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE))
+                << "no vertical scroll bar, however many lines";
+        }
+        EXPECT_FALSE(GetWindowLongW(memo, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+
+        std::string text = TextOf(memo);
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(IsWindowVisible(about)) << "Escape in the memo leaves the window open";
+        EXPECT_EQ(FrmAbout->ModalResult(), tk::mrNone);
+        EXPECT_EQ(TextOf(memo), text) << "and types nothing";
+        PostMessageW(about, WM_CLOSE, 0, 0);
+        Pump();
+    });
+    ClickCentre(Window(FrmMain->Button1));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(IsWindowVisible(about));
+}
+
+TEST_F(Win32Program, TheAddressIsNotUnderlined) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label3), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    EXPECT_EQ(font.lfUnderline, 0);
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+}
+
+// Closing step 4: when the user switched to another program while the About window was
+// open, closing it leaves that program's window active.
+TEST_F(Win32Program, ClosingTheAboutWindowAfterASwitchLeavesTheOtherWindowActive) {
+    WNDCLASSW other{};
+    other.lpfnWndProc = DefWindowProcW;
+    other.hInstance = GetModuleHandleW(nullptr);
+    other.lpszClassName = L"AnotherProgram";
+    RegisterClassW(&other);
+    HWND otherWindow = CreateWindowExW(0, L"AnotherProgram", L"another program", WS_OVERLAPPEDWINDOW, 20, 20, 200, 100,
+                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(otherWindow, nullptr);
+    HWND about = AboutWindow();
+    HWND main = Window(FrmMain);
+    bool switched = false;
+    WhileAboutIsOpen([&] {
+        ShowWindow(otherWindow, SW_SHOW);
+        SetForegroundWindow(otherWindow);
+        Pump();
+        switched = GetForegroundWindow() == otherWindow;
+        PostMessageW(about, WM_CLOSE, 0, 0);  // As the task bar's close command does.
+        Pump();
+    });
+    ClickCentre(Window(FrmMain->Button1));
+    Pump(100);
+    EXPECT_TRUE(switched);
+    EXPECT_FALSE(IsWindowVisible(about));
+    EXPECT_TRUE(IsWindowEnabled(main)) << "the calendar is usable again";
+    EXPECT_EQ(GetForegroundWindow(), otherWindow) << "the calendar did not take the activation back";
+    EXPECT_NE(GetActiveWindow(), main);
+    DestroyWindow(otherWindow);
+    UnregisterClassW(L"AnotherProgram", GetModuleHandleW(nullptr));
+}
+
+// A panel's caption is drawn inside its bevel and never over it: at the narrowest widths
+// the splitter allows, the panels whose captions are meant to stay hidden show exactly
+// the pixels they show without a caption, and the headers' bevels stay whole.
+TEST_F(Win32Program, PanelCaptionsStayInsideTheirBevelsAtTheNarrowestWidths) {
+    // Whether the caption leaves every pixel of the panel as it is without it (with
+    // `ringOnly`, every pixel of its bevel), read back with the children drawn in.
+    auto captionInvisible = [](tk::TPanel* panel, bool ringOnly) {
+        HWND window = Window(panel);
+        auto pixels = [&] {
+            UpdateWindow(GetAncestor(window, GA_ROOT));
+            RECT client;
+            GetClientRect(window, &client);
+            std::vector<COLORREF> read;
+            HDC dc = GetDCEx(window, nullptr, DCX_CACHE);
+            tk::TRect inside = panel->ClientRect();
+            for (int y = 0; y < client.bottom; ++y)
+                for (int x = 0; x < client.right; ++x) {
+                    bool inBevel = x < inside.Left || y < inside.Top || x >= inside.Left + inside.Width ||
+                                   y >= inside.Top + inside.Height;
+                    if (inBevel || !ringOnly) read.push_back(GetPixel(dc, x, y));
+                }
+            ReleaseDC(window, dc);
+            return read;
+        };
+        std::string caption = panel->Caption();
+        std::vector<COLORREF> with = pixels();
+        panel->SetCaption("");
+        std::vector<COLORREF> without = pixels();
+        panel->SetCaption(caption);
+        pixels();
+        EXPECT_FALSE(with.empty());
+        EXPECT_EQ(std::count(with.begin(), with.end(), CLR_INVALID), 0) << "every pixel could be read";
+        return with == without;
+    };
+    HWND splitter = Window(FrmMain->Splitter1);
+    MoveMouse(splitter, 2, 100);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Pump();
+    MoveMouse(Window(FrmMain), 20, 100);
+    ASSERT_EQ(FrmMain->Panel1->Width(), 1);
+    EXPECT_TRUE(captionInvisible(FrmMain->Panel1, false)) << "\"Panel1\" collapsed to 1 pixel";
+    // The drag started 2 pixels into the bar, which stands at the pane's right edge.
+    MoveMouse(Window(FrmMain), 30 + 2, 100);
+    ASSERT_EQ(FrmMain->Panel1->Width(), 30);
+    EXPECT_TRUE(captionInvisible(FrmMain->Panel1, false)) << "\"Panel1\" at 30 pixels";
+    EXPECT_TRUE(captionInvisible(FrmMain->Panel3, true)) << "the left header at 30 pixels";
+    MoveMouse(Window(FrmMain), 900, 100);
+    ASSERT_EQ(FrmMain->Panel2->Width(), 30);
+    EXPECT_TRUE(captionInvisible(FrmMain->Panel2, false)) << "\"Panel2\" at 30 pixels";
+    EXPECT_TRUE(captionInvisible(FrmMain->Panel4, true)) << "the right header at 30 pixels";
+    EXPECT_FALSE(captionInvisible(FrmMain->Panel3, false)) << "the left header's caption shows inside its bevel";
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Pump();
+}
+
 TEST_F(Win32Program, AnExceptionInAHandlerShowsTheErrorDialogOkGoesOnCancelEnds) {
     FrmMain->ListBoxLeft->OnClick = [](tk::TObject*) { throw std::runtime_error("Row handler failed"); };
     std::string caption;
@@ -461,6 +604,38 @@ TEST_F(Win32Program, AnExceptionInAHandlerShowsTheErrorDialogOkGoesOnCancelEnds)
     ClickRow(3);
     EXPECT_TRUE(tk::Application->Terminated());
     EXPECT_EQ(tk::Application->ExitCode(), 1);
+}
+
+// Cancel for an exception inside the About window's modal loop halts the program where
+// it stands: the loop ends without its closing steps, so the calendar is neither enabled
+// nor activated again, and the code after ShowModal does not run.
+TEST_F(Win32Program, CancelInsideTheAboutWindowHaltsWithoutGivingTheCalendarBack) {
+    HWND main = Window(FrmMain);
+    HWND about = AboutWindow();
+    FrmAbout->Label3->OnClick = [](tk::TObject*) { throw std::runtime_error("Address failed"); };
+    tk::TNotifyEvent original = FrmMain->Button1->OnClick;
+    bool callerWentOn = false;
+    FrmMain->Button1->OnClick = [&](tk::TObject* sender) {
+        original(sender);
+        callerWentOn = true;
+    };
+    bool answered = false;
+    WhileAboutIsOpen([&] {
+        WhenErrorDialogShows([&](HWND dialog) {
+            answered = true;
+            ClickCentre(GetDlgItem(dialog, IDCANCEL));
+        });
+        ClickCentre(Window(FrmAbout->Label3));
+    });
+    ClickCentre(Window(FrmMain->Button1));
+    Pump(100);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(tk::Application->Terminated());
+    EXPECT_EQ(tk::Application->ExitCode(), 1);
+    EXPECT_FALSE(callerWentOn);
+    EXPECT_FALSE(IsWindowEnabled(main)) << "the calendar was not enabled again";
+    EXPECT_NE(GetActiveWindow(), main) << "nor activated";
+    EXPECT_TRUE(IsWindowVisible(about)) << "the About window goes only with the program";
 }
 
 // A close request to the hidden application window is the main window's.

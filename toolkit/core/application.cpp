@@ -23,8 +23,14 @@ void DeliverEvent(const std::function<void()>& handling) {
         handling();
         return;
     }
+    // A halted program runs nothing more, even for the input still waiting in the
+    // current pass.
+    if (Application->Halting()) return;
     try {
         handling();
+    } catch (const EHalt&) {
+        // The program was halted inside this handler; the loops that are still running
+        // end by themselves.
     } catch (...) {
         Application->HandleException(std::current_exception());
     }
@@ -81,6 +87,9 @@ void TApplication::CreateFormWith(Constructor construct, size_t size, const std:
         throw;
     }
     if (!mainForm_ && storage == firstForm_) mainForm_ = form;
+    // Cancel for an exception from the creation handler: start-up goes no further. The
+    // window, complete as far as it got, is destroyed with the application.
+    if (halting_) throw EHalt();
 }
 
 std::vector<TForm*> TApplication::Forms() const {
@@ -91,9 +100,11 @@ std::vector<TForm*> TApplication::Forms() const {
 }
 
 void TApplication::Run() {
-    if (terminated_) return;
-    if (mainForm_) mainForm_->Show();
-    while (!terminated_) HandleMessage();
+    if (!terminated_) {
+        if (mainForm_) mainForm_->Show();
+        while (!terminated_) HandleMessage();
+    }
+    if (halting_) throw EHalt();
 }
 
 void TApplication::HandleMessage() {
@@ -176,6 +187,9 @@ int RunProgram(const std::function<std::unique_ptr<IWidgetSet>()>& makeWidgetSet
     TPlatform platform(makeWidgetSet());
     try {
         mainModule();
+        exitCode = Application->ExitCode();
+    } catch (const EHalt&) {
+        // Cancel in the error dialog: the windows are destroyed below, as at the end.
         exitCode = Application->ExitCode();
     } catch (...) {
         // The main module could not go on (a window failed to be created): report why,

@@ -15,6 +15,13 @@ namespace tk {
 // fails with EResNotFound instead of giving an empty window.
 extern bool RequireDerivedFormResource;
 
+// Thrown once the program has been halted (Cancel in the error dialog), to unwind what
+// of the program is still on the stack (a modal loop, the creation of a window, the
+// main module) without running any more of it. It is not an error: nothing reports it,
+// and RunProgram ends with the halt's exit status. It derives from nothing, so that no
+// handler that catches the program's own exceptions takes it by mistake.
+class EHalt {};
+
 // The text of the error dialog for an exception with the given message.
 std::string ErrorDialogText(const std::string& message);
 // The program's title: its file name without directory and extension.
@@ -49,8 +56,10 @@ public:
     // Ends the event loop after its current pass.
     void Terminate();
     bool Terminated() const { return terminated_; }
-    // Ends the program as soon as the loops have unwound, with the given exit status.
+    // Ends the program at once with the given exit status: from then on no handler runs,
+    // the loops end, and whatever of the program waits on them is unwound with EHalt.
     void Halt(int exitCode);
+    bool Halting() const { return halting_; }
     int ExitCode() const { return exitCode_; }
 
     TForm* MainForm() const { return mainForm_; }

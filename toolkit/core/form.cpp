@@ -120,6 +120,9 @@ TModalResult TForm::ShowModal() {
     Show();
 
     while (modalResult_ == mrNone && !Application->Terminated()) Application->HandleMessage();
+    // A halted program takes none of the closing steps: the calendar is neither enabled
+    // nor activated again, and the caller's code after ShowModal does not run.
+    if (Application->Halting()) throw EHalt();
 
     // Closing. The window has no close query of its own to ask, so it may close.
     TModalResult result = modalResult_;

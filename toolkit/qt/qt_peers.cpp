@@ -12,7 +12,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
 #include <qdrawutil.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "core/form.h"
 #include "core/std_controls.h"
@@ -172,16 +182,126 @@ protected:
 
 // ---- Windows ----------------------------------------------------------------------
 
+// The window manager's commands that an X window takes, as the Motif window-manager
+// hints list them; window managers read the hints again whenever they change.
+class FrameCommands {
+public:
+    // The hints as they were before Lock: their type and values (none: not set).
+    struct Saved {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        std::vector<uint32_t> values;
+    };
+
+    // Tells the window manager that the window takes none of its commands but closing:
+    // no move, resize, minimise or maximise, changed on the native window in place. A
+    // maximised window keeps what a window manager needs to leave it maximised, since
+    // some take back a maximised state that the hints no longer allow.
+    static void Lock(QWidget* window, std::optional<Saved>& saved) {
+        xcb_connection_t* connection = Connection();
+        if (saved || !connection || !window->testAttribute(Qt::WA_WState_Created)) return;
+        auto id = static_cast<xcb_window_t>(window->winId());
+        xcb_atom_t hints = HintsAtom(connection);
+        if (!hints) return;
+        Saved before;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, id, hints, XCB_GET_PROPERTY_TYPE_ANY, 0, kFields), nullptr);
+        if (reply) {
+            if (reply->format == 32 && reply->type != XCB_ATOM_NONE) {
+                auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+                before.values.assign(values, values + xcb_get_property_value_length(reply) / 4);
+                before.type = reply->type;
+            }
+            std::free(reply);
+        }
+        std::vector<uint32_t> locked = before.values;
+        locked.resize(kFields, 0);
+        locked[0] |= kFunctionsGiven;
+        locked[1] = kClose;
+        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            locked[1] |= kMove | kResize | kMaximize;
+        xcb_atom_t type = before.type != XCB_ATOM_NONE ? before.type : hints;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hints, type, 32, kFields, locked.data());
+        xcb_flush(connection);
+        saved = std::move(before);
+    }
+
+    // Gives the window manager's commands back as they were before Lock.
+    static void Restore(QWidget* window, std::optional<Saved>& saved) {
+        if (!saved) return;
+        Saved before = std::move(*saved);
+        saved.reset();
+        xcb_connection_t* connection = Connection();
+        if (!connection || !window->testAttribute(Qt::WA_WState_Created)) return;
+        auto id = static_cast<xcb_window_t>(window->winId());
+        xcb_atom_t hints = HintsAtom(connection);
+        if (!hints) return;
+        if (before.values.empty())
+            xcb_delete_property(connection, id, hints);
+        else
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hints, before.type, 32,
+                                static_cast<uint32_t>(before.values.size()), before.values.data());
+        xcb_flush(connection);
+    }
+
+private:
+    static constexpr uint32_t kFields = 5;  // flags, functions, decorations, input mode, status
+    static constexpr uint32_t kFunctionsGiven = 1;
+    static constexpr uint32_t kResize = 2, kMove = 4, kMaximize = 16, kClose = 32;
+
+    // Qt's own connection to the X server, so that these requests keep their order
+    // among Qt's; there is none on other platforms.
+    static xcb_connection_t* Connection() {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->connection() : nullptr;
+    }
+    static xcb_atom_t HintsAtom(xcb_connection_t* connection) {
+        static const char name[] = "_MOTIF_WM_HINTS";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (!reply) return XCB_ATOM_NONE;
+        xcb_atom_t atom = reply->atom;
+        std::free(reply);
+        return atom;
+    }
+};
+
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm& form) : form_(form) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
     // A disabled window keeps its look but takes no input, as a window disabled by a
-    // modal one does on the desktop; Qt's own disabling would grey every control.
+    // modal one does on the desktop; Qt's own disabling would grey every control. The
+    // window manager is told too, so that its frame takes no command but closing,
+    // which the core ignores for a disabled window.
+    void SetInputBlocked(bool blocked) {
+        inputBlocked = blocked;
+        if (blocked)
+            FrameCommands::Lock(this, lockedFrame_);
+        else
+            FrameCommands::Restore(this, lockedFrame_);
+    }
+
     bool inputBlocked = false;
     bool applyingGeometry = false;
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        // A window disabled before its native window existed.
+        if (inputBlocked) FrameCommands::Lock(this, lockedFrame_);
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        // Not every window manager lets the hints take its minimise command away; a
+        // disabled window that it minimised all the same comes straight back, and the
+        // window shown modally over it is made the active one again.
+        if (event->type() == QEvent::WindowStateChange && inputBlocked && (windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, this, [this] {
+                if (!inputBlocked || !(windowState() & Qt::WindowMinimized)) return;
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                if (QWidget* modal = QApplication::activeModalWidget()) modal->activateWindow();
+            });
+    }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) form_.HandleActivate();
         if (event->type() == QEvent::WindowDeactivate) form_.HandleDeactivate();
@@ -212,6 +332,7 @@ protected:
 
 private:
     TForm& form_;
+    std::optional<FrameCommands::Saved> lockedFrame_;
 };
 
 class FormPeer : public Peer<IFormPeer, FormWidget> {
@@ -242,7 +363,7 @@ public:
         }
         widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     }
-    void SetEnabled(bool enabled) override { widget_->inputBlocked = !enabled; }
+    void SetEnabled(bool enabled) override { widget_->SetInputBlocked(!enabled); }
 
     void SetBounds(const TRect& bounds) override {
         widget_->applyingGeometry = true;
@@ -275,9 +396,14 @@ protected:
         DrawBevel(painter, edge, panel_.BevelOuter(), width);
         edge.adjust(panel_.BorderWidth(), panel_.BorderWidth(), -panel_.BorderWidth(), -panel_.BorderWidth());
         DrawBevel(painter, edge, panel_.BevelInner(), width);
-        if (!caption.isEmpty()) {
+        // The caption is centred in the area inside the bevels, and clipped to it, so
+        // that it never shows on them however narrow the panel gets.
+        TRect inside = panel_.ClientRect();
+        QRect text(inside.Left, inside.Top, inside.Width, inside.Height);
+        if (!caption.isEmpty() && !text.isEmpty()) {
+            painter.setClipRect(text);
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
+            painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
         }
     }
 
@@ -307,12 +433,38 @@ protected:
 
 // ---- List boxes -------------------------------------------------------------------
 
+// Draws the row that has the keyboard focus without being selected the way a list box
+// shows it: a thin dotted frame around the row and nothing else. The style would fill
+// it in a pale shade of the selection colour, which reads as a chosen row although
+// none is chosen.
+class ListRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!(option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem unfocused(option);
+        unfocused.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, unfocused, index);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(option.palette.color(QPalette::Text), 0, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
 class ListWidget : public QListWidget {
 public:
     ListWidget(TListBox& list, QWidget* parent) : QListWidget(parent), list_(list) {
         setSelectionMode(QAbstractItemView::SingleSelection);
         setUniformItemSizes(true);
         setFocusPolicy(Qt::StrongFocus);
+        setItemDelegate(new ListRowDelegate(this));
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             if (applying) return;
             QModelIndexList rows = selectionModel()->selectedRows();

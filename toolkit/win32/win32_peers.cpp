@@ -384,9 +384,13 @@ protected:
         DrawBevel(dc, edge, panel_.BevelOuter());
         InflateRect(&edge, -panel_.BorderWidth(), -panel_.BorderWidth());
         DrawBevel(dc, edge, panel_.BevelInner());
+        // The caption is centred in the area inside the bevels, and clipped to it, so
+        // that it never shows on them however narrow the panel gets.
         std::wstring caption = WindowText();
-        if (!caption.empty())
-            DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client,
+        TRect inside = panel_.ClientRect();
+        RECT text{inside.Left, inside.Top, inside.Left + inside.Width, inside.Top + inside.Height};
+        if (!caption.empty() && !IsRectEmpty(&text))
+            DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         EndPaint(Window(), &paint);
         result = 0;
