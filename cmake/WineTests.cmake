@@ -1,5 +1,6 @@
-# Tests of the Windows build run under 64-bit Wine, each on a virtual X display of its
-# own, through tests/win32/under_wine.sh. All of them share one Wine prefix in the
+# Tests of the Windows build run under Wine (32-bit or 64-bit programs, as the build
+# tree makes them), each on a virtual X display of its own, through
+# tests/win32/under_wine.sh. All of them share one Wine prefix in the
 # build tree, made by the first test that needs it.
 #
 #   add_wine_test(<name> <program.exe> [arguments...])

@@ -15,10 +15,12 @@ packages=(
   python3 python3-pyatspi at-spi2-core dbus   # reading the running program's windows back
   valgrind                # memcheck, for the leak check of a run of the program
   clang-14 libclang-rt-14-dev   # clang's libFuzzer and sanitizer runtimes, for fuzzing the form reader
-  # The Windows program: MinGW-w64 for the 32-bit program (win32 threads) and for its
-  # 64-bit twin with the tests (POSIX threads, which GoogleTest needs), the resource
-  # tools, and 64-bit Wine with fonts that have Cyrillic letters to run the twin.
-  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  # The Windows program: MinGW-w64 for the 32-bit program (win32 threads) and for the
+  # tests, 32-bit or of its 64-bit twin (POSIX threads, which GoogleTest needs), the
+  # resource tools, and 64-bit Wine with fonts that have Cyrillic letters to run them.
+  # Wine's 32-bit half comes from scripts/test-windows.sh where 32-bit code runs.
+  g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   file                    # with wrestool (icoutils), checks the Windows program file
   wixl msitools           # build the Windows installer (an MSI package) and read it back
   wine wine64 fonts-liberation fonts-wine

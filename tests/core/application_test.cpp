@@ -210,7 +210,10 @@ public:
     void WakeUp() override {}
     std::string ProgramFilePath() const override { return "/usr/bin/scripted"; }
     void SetApplicationIcon(std::string_view) override {}
-    bool OpenUrl(const std::string&) override { return true; }
+    std::intptr_t ShellOpen(DesktopWindow*, const char*, const std::string&, const char*, const char*,
+                            int) override {
+        return 42;
+    }
     TDialogAnswer ShowErrorDialog(const std::string&, const std::string& text) override {
         log.push_back("dialog: " + text.substr(0, text.find('\r')));
         return answer;

@@ -92,5 +92,51 @@ TEST_F(SplitterDrag, OnlyTheLeftButtonDrags) {
     EXPECT_EQ(left.Width(), 170);
 }
 
+// The widget set reports that the bar lost the mouse mid-drag (another window took it):
+// the drag ends where the last move left the pane, and later moves and the release move
+// nothing.
+TEST_F(SplitterDrag, EndsWhenTheMouseIsLost) {
+    bar.HandleMouseDown(TMouseButton::mbLeft, 2, 10, 0);
+    bar.HandleMouseMove(2 + 40, 10, 0);
+    ASSERT_EQ(left.Width(), 210);
+    bar.HandleMouseCaptureLost();
+    bar.HandleMouseMove(60, 10, 0);
+    bar.HandleMouseUp(TMouseButton::mbLeft, 80, 10, 0);
+    EXPECT_EQ(left.Width(), 210);
+    Drag(10);
+    EXPECT_EQ(left.Width(), 220) << "the next drag starts afresh";
+}
+
+// A label clicks for a left press and release both inside it; a press whose mouse was
+// lost in between is no press any more.
+TEST(LabelClick, NeedsAPressAndAReleaseInsideWithTheMouseKept) {
+    struct Case {
+        const char* script;  // P press inside, R release inside, Ro release outside, L mouse lost
+        int clicks;
+    };
+    const Case cases[] = {{"P R", 1}, {"P Ro", 0}, {"R", 0}, {"P L R", 0}, {"P Ro R", 0}, {"P L P R", 1}};
+    for (const Case& c : cases) {
+        TLabel label(nullptr);
+        label.SetBounds({0, 0, 100, 16});
+        int clicks = 0;
+        label.OnClick = [&](TObject*) { ++clicks; };
+        std::string script = c.script;
+        for (size_t at = 0; at < script.size(); ++at) {
+            if (script[at] == ' ') continue;
+            if (script.compare(at, 2, "Ro") == 0) {
+                label.HandleMouseUp(TMouseButton::mbLeft, 150, 5, 0);
+                ++at;
+            } else if (script[at] == 'P') {
+                label.HandleMouseDown(TMouseButton::mbLeft, 10, 5, 0);
+            } else if (script[at] == 'R') {
+                label.HandleMouseUp(TMouseButton::mbLeft, 10, 5, 0);
+            } else if (script[at] == 'L') {
+                label.HandleMouseCaptureLost();
+            }
+        }
+        EXPECT_EQ(clicks, c.clicks) << c.script;
+    }
+}
+
 }  // namespace
 }  // namespace tk

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Windows program end to end: the real gryadolet.exe under 64-bit Wine on a
+"""The Windows program end to end: the real gryadolet.exe under Wine on a
 virtual X display, driven with real X input (xdotool) and checked through what the X
 server shows: window titles and places, and regions of the screen.
 
@@ -7,14 +7,17 @@ Run it inside tests/win32/under_wine.sh, which provides the display and the Wine
 prefix (CTest does):
 
     under_wine.sh <prefix> windows_e2e.py <gryadolet.exe> --screenshot <png>
+        --site <host> --planted <program.exe>
 
 It checks:
   * the calendar window alone at start, its client area where the description puts it;
   * a click on a row changes the day's text, the Down key changes it again, and a
     click on the row that is already selected leaves it;
   * "?" opens "О программе" centred over the calendar, which takes no clicks meanwhile;
-  * a click on the web site address hands it to the desktop's opener (a stand-in
-    first on PATH records it) and leaves the About window open;
+  * a click on the web site address hands https://<host> to the desktop's opener (a
+    stand-in first on PATH records it) and leaves the About window open;
+  * programs named like the address, planted beside the program and in its working
+    folder (as <host>, <host>.exe and <host>.com), are not started by that click;
   * the About window closes with a click on OK and with its title bar's close request;
   * a close request to the calendar window ends the program with status 0.
 The picture of the calendar window, with Wine's own frame, is saved for the README.
@@ -26,6 +29,7 @@ is checked by its title, its place and its answers to input, not by its pixels.
 
 import argparse
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -113,8 +117,9 @@ def visible(title):
     return x_windows(title, only_visible=True)
 
 
-def run(arguments, opened_file):
-    program = subprocess.Popen(["wine", arguments.program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+def run(arguments, opened_file, program_file, working_folder, marks):
+    program = subprocess.Popen(["wine", str(program_file)], cwd=working_folder, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
     try:
         windows = poll(lambda: visible(TITLE), lambda found: len(found) == 1, timeout=START_SECONDS)
         require(len(windows) == 1, "the calendar window shows within the start time", windows)
@@ -160,8 +165,13 @@ def run(arguments, opened_file):
         # The address label: 16 pixels from the window's left, 56 from its top.
         click_at(ABOUT_RECT[0] + 16 + 10, ABOUT_RECT[1] + 56 + 6)
         opened = poll(lambda: opened_file.read_text().split() if opened_file.exists() else [], lambda v: v != [])
-        check(opened == ["http://www.example.com"] or opened == ["http://www.example.com/"],
-              "a click on the address hands it to the desktop's opener", opened)
+        site_url = f"https://{arguments.site}"
+        check(opened in ([site_url], [site_url + "/"]),
+              f"a click on the address hands {site_url} to the desktop's opener", opened)
+        # A planted program would have run by the time the opener did; a moment more
+        # for one that starts late.
+        time.sleep(1)
+        check(marks() == [], "no program planted under the address's name was started", marks())
         check(len(visible(ABOUT_TITLE)) == 1, "the About window stays open after the click on the address")
 
         # OK: 122, 208, 75 x 25 in the About window.
@@ -196,6 +206,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program", help="gryadolet.exe")
     parser.add_argument("--screenshot", required=True, help="where to save the PNG of the windows")
+    parser.add_argument("--site", required=True, help="the web site address, a bare host name")
+    parser.add_argument("--planted", required=True, help="a program that marks that it was started")
     arguments = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)
     if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
@@ -210,8 +222,22 @@ def main():
         opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{opened_file}'\n")
         opener.chmod(0o755)
         os.environ["PATH"] = f"{scratch}:{os.environ['PATH']}"
+        # The program runs from a folder of its own, started from another one; both
+        # hold programs under the address's name, where the shell looks for a file.
+        program_folder = Path(scratch) / "program"
+        working_folder = Path(scratch) / "work"
+        for folder in (program_folder, working_folder):
+            folder.mkdir()
+            for name in (arguments.site, arguments.site + ".exe", arguments.site + ".com"):
+                shutil.copyfile(arguments.planted, folder / name)
+        program_file = program_folder / "gryadolet.exe"
+        shutil.copyfile(arguments.program, program_file)
+
+        def marks():
+            return sorted(str(mark.relative_to(scratch)) for mark in Path(scratch).glob("*/*.ran"))
+
         try:
-            run(arguments, opened_file)
+            run(arguments, opened_file, program_file, working_folder, marks)
         except Abort as error:
             if not error.recorded:
                 e2e.failures.append(str(error))

@@ -608,19 +608,19 @@ TEST_F(ShellStandIn, OpensOnlyABareHostNameAndRefusesAnythingElseBeforeRunningAn
         const char* directory;
     };
     const Call refused[] = {
-        {"edit", "www.example.com", nullptr, nullptr},
-        {nullptr, "www.example.com", nullptr, nullptr},
-        {"open", "www.example.com/path", nullptr, nullptr},
-        {"open", "example.com;rm -rf ~", nullptr, nullptr},
+        {"edit", "www.example.org", nullptr, nullptr},
+        {nullptr, "www.example.org", nullptr, nullptr},
+        {"open", "www.example.org/path", nullptr, nullptr},
+        {"open", "example.org;rm -rf ~", nullptr, nullptr},
         {"open", "-h", nullptr, nullptr},
         {"open", "", nullptr, nullptr},
         {"open", nullptr, nullptr, nullptr},
         {"open", "http://x", nullptr, nullptr},
-        {"open", "www.example .com", nullptr, nullptr},
-        {"open", "www.пример.com", nullptr, nullptr},
-        {"open", "www.example.com", "--new-window", nullptr},
-        {"open", "www.example.com", "", nullptr},
-        {"open", "www.example.com", nullptr, "/tmp"},
+        {"open", "www.example .org", nullptr, nullptr},
+        {"open", "www.пример.org", nullptr, nullptr},
+        {"open", "www.example.org", "--new-window", nullptr},
+        {"open", "www.example.org", "", nullptr},
+        {"open", "www.example.org", nullptr, "/tmp"},
     };
     auto describe = [](const char* text) { return text ? "\"" + std::string(text) + "\"" : std::string("nullptr"); };
     for (const Call& call : refused) {
@@ -630,7 +630,7 @@ TEST_F(ShellStandIn, OpensOnlyABareHostNameAndRefusesAnythingElseBeforeRunningAn
                               << describe(call.parameters) << ", " << describe(call.directory);
     }
 
-    EXPECT_GT(tk::ShellExecuteA(tk::GetDesktopWindow(), "open", "www.example.com", nullptr, nullptr,
+    EXPECT_GT(tk::ShellExecuteA(tk::GetDesktopWindow(), "open", "www.example.org", nullptr, nullptr,
                                 tk::SW_SHOWNORMAL),
               32);
     EXPECT_GT(tk::ShellExecuteA(tk::GetDesktopWindow(), "open", "Sub-1.Example.org", nullptr, nullptr,
@@ -639,7 +639,7 @@ TEST_F(ShellStandIn, OpensOnlyABareHostNameAndRefusesAnythingElseBeforeRunningAn
     std::vector<std::string> runs = opener.RunsAfterWaitingFor(2);
     std::sort(runs.begin(), runs.end());
     EXPECT_EQ(runs, (std::vector<std::string>{ExpectedRun("https://Sub-1.Example.org"),
-                                              ExpectedRun("https://www.example.com")}))
+                                              ExpectedRun("https://www.example.org")}))
         << "only the two good calls ran the opener";
 }
 

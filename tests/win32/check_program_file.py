@@ -5,8 +5,9 @@ imports and its resources.
     check_program_file.py <gryadolet.exe> --machine i386|x86-64 --objdump <objdump>
         --form TFRMMAIN=<file> --form TFRMABOUT=<file> --manifest <file>
 
-The program must be a GUI program for the given machine that imports system DLLs
-only, so that it runs with nothing beside it; its resources are the icon group
+The program must be a GUI program for the given machine, marked as aware of
+terminal server sessions, that imports system DLLs only, so that it runs with
+nothing beside it; its resources are the icon group
 MAINICON (six 32-bit images, 256 pixels as PNG first, then 128, 64, 48, 32 and 16 as
 bitmaps), the manifest as type 24 id 1 and the form descriptions as RCDATA, all
 language neutral and each byte for byte the file it was made from. The manifest's
@@ -92,6 +93,9 @@ def main():
     check(described.startswith(expected), f"the program is a {expected}", described.strip())
 
     headers = run(arguments.objdump, "-p", program).decode(errors="replace")
+    flags = re.search(r"DllCharacteristics\s+([0-9a-fA-F]+)", headers)
+    check(flags is not None and int(flags.group(1), 16) & 0x8000 != 0,
+          "the program is marked as aware of terminal server sessions", flags and flags.group(1))
     imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
     check(bool(imported) and imported <= SYSTEM_DLLS, "the program imports system DLLs only",
           sorted(imported - SYSTEM_DLLS) or sorted(imported))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command of the Windows build's tests under 64-bit Wine, on a virtual X display
-# of its own:
+# Runs a command of the Windows build's tests under Wine, on a virtual X display of its
+# own. The prefix is a 64-bit one, which runs 32-bit programs too where Wine's 32-bit
+# half is installed (scripts/test-windows.sh):
 #
 #   under_wine.sh <wine-prefix> <command> [arguments...]
 #

@@ -140,6 +140,14 @@ void TControl::HandleMouseUp(TMouseButton button, int x, int y, TShiftState shif
     DeliverEvent([&] { MouseUp(button, x, y, shift); });
 }
 
+void TControl::HandleMouseCaptureLost() {
+    DeliverEvent([&] { MouseCaptureLost(); });
+}
+
+void TControl::HandleSystemFontChange() {
+    DeliverEvent([&] { ShowFontsAgain(); });
+}
+
 void TControl::HandleMouseMove(int x, int y, TShiftState shift) {
     DeliverEvent([&] { MouseMove(x, y, shift); });
 }
@@ -222,6 +230,11 @@ void TWinControl::EffectiveFontChanged() {
     TControl::EffectiveFontChanged();
     for (TControl* child : controls_)
         if (child->ParentFont()) child->EffectiveFontChanged();
+}
+
+void TWinControl::ShowFontsAgain() {
+    if (Peer()) Peer()->SetFont(EffectiveFont());
+    for (TControl* child : controls_) child->ShowFontsAgain();
 }
 
 void TWinControl::CreatePeers() {

@@ -97,7 +97,13 @@ public:
     void HandleMouseDown(TMouseButton button, int x, int y, TShiftState shift);
     void HandleMouseUp(TMouseButton button, int x, int y, TShiftState shift);
     void HandleMouseMove(int x, int y, TShiftState shift);
+    // The control lost the mouse in the middle of a left press, whose release it will
+    // not hear of: what the press began ends without it.
+    void HandleMouseCaptureLost();
     void HandleFocusIn();
+    // The system's default font changed: the control and every control inside it hand
+    // their fonts to their peers again, which make them anew from the system's.
+    void HandleSystemFontChange();
 
     IControlPeer* Peer() const { return peer_.get(); }
 
@@ -108,6 +114,7 @@ protected:
     virtual void MouseDown(TMouseButton button, int x, int y, TShiftState shift);
     virtual void MouseUp(TMouseButton button, int x, int y, TShiftState shift);
     virtual void MouseMove(int x, int y, TShiftState shift);
+    virtual void MouseCaptureLost() {}
     // Called when the control has just received the keyboard focus.
     virtual void FocusEntered() {}
 
@@ -123,6 +130,8 @@ protected:
 
     // Called when the font the control is drawn with may have changed.
     virtual void EffectiveFontChanged();
+    // Hands the fonts of the control and of every control inside it to their peers.
+    virtual void ShowFontsAgain() { EffectiveFontChanged(); }
     virtual void CaptionChanged() {}
     // Called after the bounds changed, with whether the size did.
     virtual void BoundsChanged(bool sizeChanged) { (void)sizeChanged; }
@@ -201,6 +210,7 @@ protected:
     void CreatePeers() override;
     void DestroyPeers() override;
     void EffectiveFontChanged() override;
+    void ShowFontsAgain() override;
     void BoundsChanged(bool sizeChanged) override;
     // Whether layout is held back, as it is while a form description is applied.
     bool LayoutSuspended() const;

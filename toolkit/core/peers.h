@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ class TLabel;
 class TButton;
 class TSplitter;
 class TMemo;
+// The window a shell call is made for; see core/shell.h.
+struct DesktopWindow;
 
 // The native side of a control. The core decides every position, size, text and
 // state; a peer only shows what it is told and reports the user's input back to its
@@ -119,9 +122,13 @@ public:
     virtual std::string ProgramFilePath() const = 0;
     // The icon of the application and of its windows, as the bytes of an icon file.
     virtual void SetApplicationIcon(std::string_view iconFile) = 0;
-    // Asks the desktop to open an address in the user's browser, without waiting for it
-    // and without showing anything of its own; returns whether the request was handed on.
-    virtual bool OpenUrl(const std::string& url) = 0;
+    // The shell's "open" of a web address, in the shape of the system's shell call: the
+    // core has checked the operation and made `url` https://<host> of a bare host name,
+    // so that nothing can take it for a file; parent, parameters, directory and show
+    // command are the caller's. The browser is not waited for. The result is the
+    // shell's: above 32 when the request was handed on, a shell error number otherwise.
+    virtual std::intptr_t ShellOpen(DesktopWindow* parent, const char* operation, const std::string& url,
+                                    const char* parameters, const char* directory, int showCommand) = 0;
     // A modal error message with an error icon and the buttons OK and Cancel.
     virtual TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) = 0;
 };

@@ -31,19 +31,17 @@ bool IsBareHostName(const char* file) {
 
 }  // namespace
 
-HWND GetDesktopWindow() {
-    static DesktopWindow* const desktop = nullptr;
-    return desktop;
-}
+// The program names the desktop, not a window of its own; the widget set passes the
+// system's desktop window on where there is one.
+HWND GetDesktopWindow() { return nullptr; }
 
-HINSTANCE ShellExecuteA(HWND, const char* operation, const char* file, const char* parameters,
-                        const char* directory, int) {
+HINSTANCE ShellExecuteA(HWND parent, const char* operation, const char* file, const char* parameters,
+                        const char* directory, int showCommand) {
     if (!operation || std::strcmp(operation, "open") != 0) return SE_ERR_NOASSOC;
     if (!file || !IsBareHostName(file)) return SE_ERR_FNF;
-    if (parameters || directory) return SE_ERR_ACCESSDENIED;
     IWidgetSet* widgetSet = CurrentWidgetSet();
-    if (!widgetSet || !widgetSet->OpenUrl(std::string("https://") + file)) return SE_ERR_NOASSOC;
-    return 42;
+    if (!widgetSet) return SE_ERR_NOASSOC;
+    return widgetSet->ShellOpen(parent, operation, std::string("https://") + file, parameters, directory, showCommand);
 }
 
 }  // namespace tk

@@ -2,14 +2,16 @@
 
 #include <cstdint>
 
-// The shell call the program makes to open its web site: on Windows the system's own
-// ShellExecuteA and GetDesktopWindow; elsewhere a stand-in of the same shape that asks
-// the desktop to open the address in the browser.
+// The shell call the program makes to open its web site, in the shape of the Windows
+// shell's ShellExecuteA with GetDesktopWindow, on every platform.
 //
-// The stand-in takes only what the program needs: the operation "open" and a bare host
-// name (letters, digits, hyphens and dots), which it opens as https://<host> without a
-// shell and without waiting. Anything else is refused before anything runs. As on
-// Windows, a result above 32 means the request was handed on.
+// It takes only what the program needs: the operation "open" and a bare host name
+// (letters, digits, hyphens and dots). Anything else is refused before anything runs.
+// The host goes to the widget set as https://<host>: with its scheme, so that no shell
+// can take it for a program or a document to look up as a file. The Win32 widget set
+// hands it to the system's ShellExecuteA; the Qt one asks the desktop to open it in the
+// browser, without a shell and without waiting. As on Windows, a result above 32 means
+// the request was handed on.
 
 namespace tk {
 

@@ -63,6 +63,7 @@ protected:
     void Loaded() override;
     void MouseDown(TMouseButton button, int x, int y, TShiftState shift) override;
     void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
+    void MouseCaptureLost() override { pressed_ = false; }
 
 private:
     void AdjustSize();
@@ -226,6 +227,8 @@ protected:
     void MouseDown(TMouseButton button, int x, int y, TShiftState shift) override;
     void MouseMove(int x, int y, TShiftState shift) override;
     void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
+    // The drag ends where the last move left the pane.
+    void MouseCaptureLost() override { dragged_ = nullptr; }
 
 private:
     int minSize_ = 30;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "core/shell.h"
 #include "qt/qt_peers.h"
 #include "qt/qt_quit_signals.h"
 
@@ -70,10 +71,15 @@ public:
         return MakeMemoPeer(memo, WidgetOf(parent));
     }
 
-    bool OpenUrl(const std::string& url) override {
+    std::intptr_t ShellOpen(DesktopWindow*, const char*, const std::string& url, const char* parameters,
+                            const char* directory, int) override {
+        // The desktop's opener takes one address: it has no place for parameters or a
+        // working directory, so a call that brings them is refused rather than half done.
+        if (parameters || directory) return SE_ERR_ACCESSDENIED;
         // The desktop's own opener, started with an argument vector and not waited for:
         // no shell ever reads the address.
-        return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+        bool started = QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+        return started ? 42 : SE_ERR_NOASSOC;
     }
 
     void HandleMessage() override {

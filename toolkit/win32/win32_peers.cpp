@@ -1,9 +1,15 @@
 #include "win32/win32_peers.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "core/application.h"
 #include "core/form.h"
 #include "core/std_controls.h"
 
@@ -62,9 +68,19 @@ TKey KeyOf(WPARAM virtualKey) {
     }
 }
 
+// Every child window gets a control id of its own, as the system's notifications and
+// tools that find controls by id expect; the ids run from 100 up, past the dialog
+// commands' small numbers, and start again below the 16 bits that notifications carry.
+HMENU NextControlId() {
+    static unsigned next = 100;
+    unsigned id = next;
+    next = next >= 0xFFFF ? 100 : next + 1;
+    return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+}
+
 HWND CreateChild(DWORD exStyle, const wchar_t* className, DWORD style, HWND parent) {
-    return CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent, nullptr,
-                           ProgramModule(), nullptr);
+    return CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
+                           NextControlId(), ProgramModule(), nullptr);
 }
 
 }  // namespace
@@ -93,7 +109,10 @@ public:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
             case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK: ForwardMouse(TMouseButton::mbLeft, true, lParam); break;
+            case WM_LBUTTONDBLCLK:
+                BeginLeftPress();
+                ForwardMouse(TMouseButton::mbLeft, true, lParam);
+                break;
             case WM_RBUTTONDOWN:
             case WM_RBUTTONDBLCLK: ForwardMouse(TMouseButton::mbRight, true, lParam); break;
             case WM_MBUTTONDOWN:
@@ -102,10 +121,18 @@ public:
             case WM_RBUTTONUP: return AfterNative(message, wParam, lParam, TMouseButton::mbRight);
             case WM_MBUTTONUP: return AfterNative(message, wParam, lParam, TMouseButton::mbMiddle);
             case WM_MOUSEMOVE: {
+                // The release of a press never came (something else took it): the
+                // press ends before the move, which then moves nothing.
+                if (leftDown_ && !(wParam & MK_LBUTTON)) LoseLeftPress();
                 POINT at = ControlPoint(lParam);
                 control_.HandleMouseMove(at.x, at.y, CurrentShiftState());
                 break;
             }
+            case WM_CAPTURECHANGED:
+                // Another window took the mouse in the middle of a press (task switch,
+                // the Windows key, a locked screen): what the press began ends.
+                if (leftDown_ && reinterpret_cast<HWND>(lParam) != window_) LoseLeftPress();
+                break;
             case WM_SETFOCUS: {
                 LRESULT result = Native(message, wParam, lParam);
                 control_.HandleFocusIn();
@@ -167,6 +194,9 @@ protected:
     TCursor cursor_ = TCursor::crDefault;
     HFONT font_ = nullptr;
     TColor color_ = clDefault;
+    // Whether a left press captures the mouse until its release, so that the release
+    // reaches this window wherever it happens.
+    bool capturesMouse_ = false;
 
 private:
     void Attach(HWND window) {
@@ -205,16 +235,34 @@ private:
     }
 
     // A release goes to the native control first, so that what the press began (a
-    // selection, a button's click) is complete when the core hears of the release.
+    // selection, a button's click) is complete when the core hears of the release. The
+    // mouse is free again before that, as what the release runs may open a window.
     LRESULT AfterNative(UINT message, WPARAM wParam, LPARAM lParam, TMouseButton button) {
+        if (button == TMouseButton::mbLeft) leftDown_ = false;
         LRESULT result = 0;
         if (!HandleOwnMessage(message, wParam, lParam, result)) result = Native(message, wParam, lParam);
+        if (button == TMouseButton::mbLeft) ReleaseOwnCapture();
         if (window_) ForwardMouse(button, false, lParam);
         return result;
     }
 
+    void BeginLeftPress() {
+        leftDown_ = true;
+        if (capturesMouse_) SetCapture(window_);
+    }
+    void LoseLeftPress() {
+        leftDown_ = false;
+        ReleaseOwnCapture();
+        control_.HandleMouseCaptureLost();
+    }
+    void ReleaseOwnCapture() {
+        if (capturesMouse_ && window_ && GetCapture() == window_) ReleaseCapture();
+    }
+
     TControl& control_;
     HWND window_ = nullptr;
+    // A left press reached this window and its release has not.
+    bool leftDown_ = false;
 };
 
 namespace {
@@ -222,7 +270,7 @@ namespace {
 LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* peer = reinterpret_cast<WindowPeer*>(data);
     if (!peer) return DefSubclassProc(window, message, wParam, lParam);
-    return peer->HandleMessage(message, wParam, lParam);
+    return GuardWindowProcedure([&] { return peer->HandleMessage(message, wParam, lParam); });
 }
 
 // The IControlPeer part shared by every peer, carried out on the peer's window.
@@ -267,23 +315,103 @@ protected:
         return text;
     }
 
+    // One drawing of the window: for WM_PAINT on the window itself, through a bitmap in
+    // memory when `buffered`, so that the screen never shows the background without
+    // what is drawn on it; for WM_PRINTCLIENT into the device context the message
+    // brings, as a themed control asks its parent for the background behind its corners.
+    struct FacePaint {
+        PAINTSTRUCT paint{};
+        HDC target = nullptr;
+        HDC memory = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ previousBitmap = nullptr;
+        bool printing = false;
+    };
+
     // Paints the window's background in the face colour, as a dialog's, and returns the
     // device context ready for text in the window's font and colour.
-    HDC BeginFacePaint(PAINTSTRUCT& paint, RECT& client) {
-        HDC dc = BeginPaint(Window(), &paint);
+    HDC BeginFacePaint(UINT message, WPARAM wParam, FacePaint& face, RECT& client, bool buffered = false) {
         GetClientRect(Window(), &client);
+        face.printing = message == WM_PRINTCLIENT;
+        if (face.printing) {
+            face.target = reinterpret_cast<HDC>(wParam);
+            SaveDC(face.target);
+        } else {
+            // The background is painted here, whole, so the erasing that BeginPaint
+            // asks for meanwhile has nothing to do.
+            painting_ = true;
+            face.target = BeginPaint(Window(), &face.paint);
+            painting_ = false;
+        }
+        HDC dc = face.target;
+        if (buffered && !face.printing) {
+            face.memory = CreateCompatibleDC(face.target);
+            face.bitmap = CreateCompatibleBitmap(face.target, std::max<LONG>(client.right, 1),
+                                                 std::max<LONG>(client.bottom, 1));
+            if (face.memory && face.bitmap) {
+                face.previousBitmap = SelectObject(face.memory, face.bitmap);
+                dc = face.memory;
+            }
+        }
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, TextColorOf(color_));
         if (font_) SelectObject(dc, font_);
         return dc;
     }
+    void EndFacePaint(FacePaint& face, const RECT& client) {
+        if (face.previousBitmap) {
+            BitBlt(face.target, 0, 0, client.right, client.bottom, face.memory, 0, 0, SRCCOPY);
+            SelectObject(face.memory, face.previousBitmap);
+        }
+        if (face.bitmap) DeleteObject(face.bitmap);
+        if (face.memory) DeleteDC(face.memory);
+        if (face.printing)
+            RestoreDC(face.target, -1);
+        else
+            EndPaint(Window(), &face.paint);
+    }
+
+    // WM_ERASEBKGND: the face colour on the device context the message brings, as
+    // a themed control on the window asks for behind its corners; nothing while the
+    // window's own painting fills its background anyway.
+    bool EraseFace(WPARAM wParam, LRESULT& result) {
+        if (!painting_) {
+            RECT client;
+            GetClientRect(Window(), &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        }
+        result = 1;
+        return true;
+    }
+
+private:
+    bool painting_ = false;
 };
 
 // ---- Windows ----------------------------------------------------------------------
 
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
+
+// How the first window shown shows: as the program was started, maximised or minimised
+// (a shortcut set so), where its start asked for that. Every other showing, and a start
+// that asked for a hidden or an ordinary window, shows the window as it is, without
+// activating it, since the core activates it itself.
+int ShowCommandFor(bool firstShowing) {
+    if (!firstShowing) return SW_SHOWNA;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    GetStartupInfoW(&startup);
+    if (!(startup.dwFlags & STARTF_USESHOWWINDOW)) return SW_SHOWNA;
+    switch (startup.wShowWindow) {
+        case SW_SHOWMAXIMIZED:
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE: return startup.wShowWindow;
+        default: return SW_SHOWNA;
+    }
+}
 
 class FormPeer : public Peer<IFormPeer> {
 public:
@@ -303,8 +431,18 @@ public:
         applyingGeometry_ = false;
     }
     void SetVisible(bool visible) override {
+        static bool shownBefore = false;
+        int command = visible ? ShowCommandFor(!shownBefore) : SW_HIDE;
+        if (visible) shownBefore = true;
+        if (command != SW_SHOWNA && command != SW_HIDE) {
+            // Maximised, the window has the size the system gives it, which the core
+            // must lay out for as for a resize by the user.
+            ShowWindow(Window(), command);
+            ReportUserGeometry();
+            return;
+        }
         applyingGeometry_ = true;
-        ShowWindow(Window(), visible ? SW_SHOWNA : SW_HIDE);
+        ShowWindow(Window(), command);
         applyingGeometry_ = false;
     }
     void BringToFrontAndActivate() override {
@@ -351,12 +489,27 @@ protected:
                     if (origin.x != form_.Left() || origin.y != form_.Top()) form_.HandleUserMove(origin.x, origin.y);
                 }
                 break;
+            case WM_SETTINGCHANGE:
+                RefreshSystemFont();
+                break;
             default: break;
         }
         return false;
     }
 
 private:
+    // The window's place and size as they are now, where they differ from the core's.
+    void ReportUserGeometry() {
+        if (IsIconic(Window()) || !IsWindowVisible(Window())) return;
+        RECT client;
+        GetClientRect(Window(), &client);
+        POINT origin{0, 0};
+        ClientToScreen(Window(), &origin);
+        if (origin.x != form_.Left() || origin.y != form_.Top()) form_.HandleUserMove(origin.x, origin.y);
+        if (client.right != form_.Width() || client.bottom != form_.Height())
+            form_.HandleUserResize(client.right, client.bottom);
+    }
+
     TForm& form_;
     bool applyingGeometry_ = false;
 };
@@ -371,15 +524,12 @@ public:
     void SetBevels(TPanelBevel, TPanelBevel, int, int) override { InvalidateRect(Window(), nullptr, TRUE); }
 
 protected:
-    bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override {
-        if (message == WM_ERASEBKGND) {
-            result = 1;  // The whole window is painted in WM_PAINT.
-            return true;
-        }
-        if (message != WM_PAINT) return false;
-        PAINTSTRUCT paint;
+    bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
+        if (message == WM_ERASEBKGND) return EraseFace(wParam, result);
+        if (message != WM_PAINT && message != WM_PRINTCLIENT) return false;
+        FacePaint paint;
         RECT client;
-        HDC dc = BeginFacePaint(paint, client);
+        HDC dc = BeginFacePaint(message, wParam, paint, client);
         RECT edge = client;
         DrawBevel(dc, edge, panel_.BevelOuter());
         InflateRect(&edge, -panel_.BorderWidth(), -panel_.BorderWidth());
@@ -392,7 +542,7 @@ protected:
         if (!caption.empty() && !IsRectEmpty(&text))
             DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        EndPaint(Window(), &paint);
+        EndFacePaint(paint, client);
         result = 0;
         return true;
     }
@@ -447,7 +597,10 @@ private:
 
 class LabelPeer : public Peer<ILabelPeer> {
 public:
-    LabelPeer(TLabel& label, HWND parent) : Peer(label, CreateChild(0, kLabelClass, 0, parent)) {}
+    LabelPeer(TLabel& label, HWND parent) : Peer(label, CreateChild(0, kLabelClass, 0, parent)) {
+        // A click is a press and a release both on the label.
+        capturesMouse_ = true;
+    }
 
     void SetWordWrap(bool wordWrap) override {
         wordWrap_ = wordWrap;
@@ -471,21 +624,20 @@ public:
     }
 
 protected:
-    bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override {
-        if (message == WM_ERASEBKGND) {
-            result = 1;
-            return true;
-        }
-        if (message != WM_PAINT) return false;
-        PAINTSTRUCT paint;
+    bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
+        if (message == WM_ERASEBKGND) return EraseFace(wParam, result);
+        if (message != WM_PAINT && message != WM_PRINTCLIENT) return false;
+        // Through memory: the description label is drawn again at every new day and
+        // every resize, and would flicker drawn straight onto the screen.
+        FacePaint paint;
         RECT client;
-        HDC dc = BeginFacePaint(paint, client);
+        HDC dc = BeginFacePaint(message, wParam, paint, client, true);
         std::wstring caption = WindowText();
         // Drawn from the top left corner and clipped to the window: a text taller
         // than the label is cut off at the bottom.
         UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE);
         DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client, format);
-        EndPaint(Window(), &paint);
+        EndFacePaint(paint, client);
         result = 0;
         return true;
     }
@@ -513,15 +665,10 @@ private:
 
 class SplitterPeer : public Peer<ISplitterPeer> {
 public:
-    SplitterPeer(TSplitter& splitter, HWND parent) : Peer(splitter, CreateChild(0, kSplitterClass, 0, parent)) {}
-
-protected:
-    // The mouse is captured for the whole drag, so the splitter hears of the moves and
-    // of the release wherever the pointer goes.
-    bool HandleOwnMessage(UINT message, WPARAM, LPARAM, LRESULT&) override {
-        if (message == WM_LBUTTONDOWN) SetCapture(Window());
-        if (message == WM_LBUTTONUP && GetCapture() == Window()) ReleaseCapture();
-        return false;
+    SplitterPeer(TSplitter& splitter, HWND parent) : Peer(splitter, CreateChild(0, kSplitterClass, 0, parent)) {
+        // The mouse is captured for the whole drag, so the splitter hears of the moves
+        // and of the release wherever the pointer goes, and of losing the mouse.
+        capturesMouse_ = true;
     }
 };
 
@@ -626,6 +773,12 @@ LOGFONTW DefaultLogFont() {
     return font;
 }
 
+// The system's font that the fonts in Fonts() were made from.
+LOGFONTW& FontsMadeFrom() {
+    static LOGFONTW made{};
+    return made;
+}
+
 }  // namespace
 
 HFONT FontFor(const TFont& font) {
@@ -633,6 +786,7 @@ HFONT FontFor(const TFont& font) {
     auto found = Fonts().find(key);
     if (found != Fonts().end()) return found->second;
     LOGFONTW description = DefaultLogFont();
+    if (Fonts().empty()) FontsMadeFrom() = description;
     if (!font.Name.empty()) {
         std::wstring face = Widen(font.Name);
         face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
@@ -652,6 +806,31 @@ HFONT FontFor(const TFont& font) {
 void ReleaseFonts() {
     for (auto& [key, handle] : Fonts()) DeleteObject(handle);
     Fonts().clear();
+}
+
+void RefreshSystemFont() {
+    LOGFONTW now = DefaultLogFont();
+    if (Fonts().empty() || std::memcmp(&now, &FontsMadeFrom(), sizeof(now)) == 0) return;
+    // The old fonts stay alive until every window has been given its new one.
+    std::map<FontKey, HFONT> old = std::move(Fonts());
+    Fonts().clear();
+    if (Application)
+        for (TForm* form : Application->Forms()) form->HandleSystemFontChange();
+    for (auto& [key, handle] : old) DeleteObject(handle);
+}
+
+void ReportWindowProcedureException(std::exception_ptr exception) noexcept {
+    try {
+        if (Application) {
+            Application->HandleException(exception);
+            return;
+        }
+    } catch (...) {
+        // The report itself failed; there is no safe way left to go on.
+    }
+    std::fputs("An exception left a window procedure and could not be reported.\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void RegisterWindowClasses(HICON icon, HICON smallIcon) {

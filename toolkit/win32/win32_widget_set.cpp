@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cwctype>
+#include <vector>
 
 #include "core/application.h"
 #include "core/resources.h"
@@ -54,24 +55,45 @@ HICON IconFromGroup(std::string_view group, int size) {
                                     LR_DEFAULTCOLOR);
 }
 
+// The program's icon at one of the system's sizes, from MAINICON's own image of that
+// size (a shared icon would be the first size loaded, scaled), or nullptr.
 HICON LoadProgramIcon(int metric) {
-    int size = GetSystemMetrics(metric);
-    auto icon = static_cast<HICON>(LoadImageW(ProgramModule(), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
-    return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+    std::optional<std::string_view> group = FindProgramResource(ResourceType::Icon, "MAINICON");
+    return group ? IconFromGroup(*group, GetSystemMetrics(metric)) : nullptr;
+}
+
+// Disables the program's shown and enabled windows but `except`, and returns them.
+struct WindowSearch {
+    HWND except;
+    std::vector<HWND> found;
+};
+BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    if (window != search->except && IsWindowVisible(window) && IsWindowEnabled(window))
+        search->found.push_back(window);
+    return TRUE;
+}
+std::vector<HWND> DisableThreadWindows(HWND except) {
+    WindowSearch search{except, {}};
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&search));
+    for (HWND window : search.found) EnableWindow(window, FALSE);
+    return search.found;
 }
 
 // The hidden application window: the program's presence for the system. Its text is
 // the program's title; a close request to it is the main window's.
 LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_CLOSE:
-            if (Application) Application->HandleCloseRequest();
-            return 0;
-        case WM_ENDSESSION:
-            if (wParam && Application) Application->HandleQuitRequest();
-            return 0;
-        default: return DefWindowProcW(window, message, wParam, lParam);
-    }
+    return GuardWindowProcedure([&]() -> LRESULT {
+        switch (message) {
+            case WM_CLOSE:
+                if (Application) Application->HandleCloseRequest();
+                return 0;
+            case WM_ENDSESSION:
+                if (wParam && Application) Application->HandleQuitRequest();
+                return 0;
+            default: return DefWindowProcW(window, message, wParam, lParam);
+        }
+    });
 }
 
 class Win32WidgetSet : public IWidgetSet {
@@ -81,7 +103,9 @@ public:
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
         InstallResourceFinder(FindProgramResource);
-        RegisterWindowClasses(LoadProgramIcon(SM_CXICON), LoadProgramIcon(SM_CXSMICON));
+        classIcon_ = LoadProgramIcon(SM_CXICON);
+        classSmallIcon_ = LoadProgramIcon(SM_CXSMICON);
+        RegisterWindowClasses(classIcon_ ? classIcon_ : LoadIconW(nullptr, IDI_APPLICATION), classSmallIcon_);
 
         WNDCLASSEXW application{};
         application.cbSize = sizeof(application);
@@ -100,6 +124,8 @@ public:
             if (icon) DestroyIcon(icon);
         UnregisterClassW(kApplicationClass, ProgramModule());
         UnregisterWindowClasses();
+        for (HICON icon : {classIcon_, classSmallIcon_})
+            if (icon) DestroyIcon(icon);
         ReleaseFonts();
         InstallResourceFinder(nullptr);
         if (oleInitialized_) OleUninitialize();
@@ -159,10 +185,16 @@ public:
             SendMessageW(applicationWindow_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     }
 
-    bool OpenUrl(const std::string& url) override {
-        auto result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(nullptr, L"open", Widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-        return result > 32;
+    // The system's own shell call, made once with the caller's arguments, but for the
+    // address, which carries its scheme: the shell looks a bare name up as a file first
+    // (in the working folder, beside the program, along PATH), and a program saved under
+    // the site's name would be run instead of the browser. The core names the desktop
+    // by no window; the shell is given the system's desktop window for it.
+    std::intptr_t ShellOpen(DesktopWindow* parent, const char* operation, const std::string& url,
+                            const char* parameters, const char* directory, int showCommand) override {
+        ::HWND owner = parent ? reinterpret_cast<::HWND>(parent) : ::GetDesktopWindow();
+        ::HINSTANCE result = ::ShellExecuteA(owner, operation, url.c_str(), parameters, directory, showCommand);
+        return reinterpret_cast<std::intptr_t>(result);
     }
 
     TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) override {
@@ -173,9 +205,17 @@ public:
             message += c;
             if (c == L'\r') message += L'\n';
         }
-        // Task-modal: every window of the program is disabled while the box is up.
-        int answer = MessageBoxW(nullptr, message.c_str(), Widen(caption).c_str(),
+        // Owned by the program's active window, over which it stays, and so without a
+        // task bar button of its own; with none active, by the main window. Task-modal:
+        // every window of the program is disabled while the box is up.
+        ::HWND owner = GetActiveWindow();
+        TForm* main = Application ? Application->MainForm() : nullptr;
+        if (!owner && main && main->Peer() && IsWindowVisible(WindowOf(*main->Peer()))) owner = WindowOf(*main->Peer());
+        std::vector<::HWND> disabled;
+        if (owner) disabled = DisableThreadWindows(owner);
+        int answer = MessageBoxW(owner, message.c_str(), Widen(caption).c_str(),
                                  MB_ICONERROR | MB_OKCANCEL | MB_TASKMODAL | MB_SETFOREGROUND);
+        for (auto window = disabled.rbegin(); window != disabled.rend(); ++window) EnableWindow(*window, TRUE);
         return answer == IDOK ? TDialogAnswer::OK : TDialogAnswer::Cancel;
     }
 
@@ -203,6 +243,8 @@ private:
 
     bool oleInitialized_ = false;
     HWND applicationWindow_ = nullptr;
+    HICON classIcon_ = nullptr;
+    HICON classSmallIcon_ = nullptr;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
 };
