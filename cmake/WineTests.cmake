@@ -12,6 +12,11 @@
 # runs a Linux command (an end-to-end script) in the same environment, with WINEPREFIX
 # and DISPLAY set for it. Wine tests run one at a time, as they share the prefix's
 # server.
+#
+#   add_wine_test_at_dpi(<name> <dpi> <program.exe> [arguments...])
+#
+# runs the program in a prefix of its own whose screen reports <dpi> dots per inch, on a
+# virtual screen large enough for the program's windows at twice their designed size.
 
 include_guard(GLOBAL)
 
@@ -26,4 +31,10 @@ function(add_wine_test name first)
     endif()
     # The first run makes the prefix, which takes about a quarter of a minute.
     set_tests_properties(${name} PROPERTIES RUN_SERIAL ON TIMEOUT 300)
+endfunction()
+
+function(add_wine_test_at_dpi name dpi program)
+    add_test(NAME ${name} COMMAND "${_under_wine}" "${GRYADOLET_WINE_PREFIX}-dpi${dpi}" wine "${program}" ${ARGN})
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL ON TIMEOUT 300
+                         ENVIRONMENT "GRYADOLET_LOGPIXELS=${dpi};GRYADOLET_XVFB_SCREEN=2560x1600x24")
 endfunction()

@@ -9,8 +9,8 @@ AT-SPI tree alone, while the input comes from the real X mouse:
   * the day list with its rows 1 to 31, and which of them is selected after a
     click on row 3, both from the rows' states and from the list's table;
   * the advice label with the whole of the selected day's text;
-  * the captions of the two headers, and the "?" button under the name that says
-    what it does;
+  * the captions of the two headers, the day list named by its header, and the "?"
+    button under the name that says what it does;
   * the About window after a click on that button: a frame with its caption, its
     labels, the change history as an editable text of six lines, the OK button,
     and the web site as a link whose name is the bare host name;
@@ -108,9 +108,12 @@ def check_tree(arguments, environment):
     check(seen == expected, f"the label's name is the whole of day {chosen}'s text ({len(expected)} characters)",
           f"{len(seen)} characters: {seen!r}")
 
+    # The day list is named by its header; apart from it, one object carries each caption.
+    check(short(day_list.name) == HEADER_CAPTIONS[0], f"the day list is named {HEADER_CAPTIONS[0]!r}",
+          short(day_list.name))
     for caption in HEADER_CAPTIONS:
-        found = [item for item in everything if item.name == caption]
-        check(len(found) == 1, f"the window has one object named with the header caption {caption!r}",
+        found = [item for item in everything if item.name == caption and item.getRole() != pyatspi.ROLE_LIST]
+        check(len(found) == 1, f"the window has one object besides the list named with the header caption {caption!r}",
               names_and_roles(found))
 
     button = the_one(everything, f"push button named {BUTTON_NAME!r}",

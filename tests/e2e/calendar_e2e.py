@@ -557,7 +557,9 @@ def check_calendar(arguments, environment, days, seen_before):
     check(days[0].startswith(DAY_1_BEGINNING), f"day 1's text begins {DAY_1_BEGINNING!r}", days[0])
     check(label.name == days[0], "the label shows day 1's text at first", label.name)
 
-    month = the_one(everything, "header 'Декабрь 2011'", lambda item: item.name == "Декабрь 2011")
+    # The day list is named by the month header too.
+    month = the_one(everything, "header 'Декабрь 2011'",
+                    lambda item: item.name == "Декабрь 2011" and item.getRole() != pyatspi.ROLE_LIST)
     description = the_one(everything, "header 'Описание'", lambda item: item.name == "Описание")
     # The button shows only "?", so it tells assistive tools what it does instead.
     button = the_one(everything, "push button '?' announced as 'О программе'",

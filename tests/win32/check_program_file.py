@@ -28,7 +28,7 @@ from calendar_e2e import check, report  # noqa: E402
 
 # What Windows itself provides; anything else would have to lie beside the program.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "ole32.dll",
-               "msvcrt.dll", "advapi32.dll"}
+               "msvcrt.dll", "advapi32.dll", "oleacc.dll", "oleaut32.dll"}
 ICON_SIZES = [256, 128, 64, 48, 32, 16]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 

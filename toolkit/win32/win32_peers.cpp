@@ -12,6 +12,8 @@
 #include "core/application.h"
 #include "core/form.h"
 #include "core/std_controls.h"
+#include "win32/win32_accessible.h"
+#include "win32/win32_dpi.h"
 
 namespace tk::win32 {
 
@@ -86,13 +88,15 @@ HWND CreateChild(DWORD exStyle, const wchar_t* className, DWORD style, HWND pare
 }  // namespace
 
 // What every peer of this widget set is besides its interface: the owner of one window,
-// subclassed so that the window's messages reach the peer first.
-class WindowPeer {
+// subclassed so that the window's messages reach the peer first, and what assistive
+// tools learn of it.
+class WindowPeer : public AccessibleSource {
 public:
     WindowPeer(TControl& control, HWND window) : control_(control) { Attach(window); }
-    virtual ~WindowPeer() {
+    ~WindowPeer() override {
         if (window_) {
             HWND window = window_;
+            ClearAnnotations(window);
             Detach();
             DestroyWindow(window);
         }
@@ -105,6 +109,8 @@ public:
 
     // A notification the window's parent received from this window.
     virtual void HandleCommand(WORD code) { (void)code; }
+    // Shows again what the core last said, at the DPI the window is now shown at.
+    virtual void ApplyDpi() {}
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
@@ -145,6 +151,11 @@ public:
                     return TRUE;
                 }
                 break;
+            case WM_GETOBJECT: {
+                LRESULT answer = 0;
+                if (AnswerGetObject(window_, wParam, lParam, answer)) return answer;
+                break;
+            }
             case WM_GETFONT:
                 // Every window of this widget set answers with the font it was given,
                 // its own classes included, which keep no font of their own.
@@ -214,7 +225,8 @@ private:
     }
 
     // Mouse positions arrive relative to the client area; the core wants them relative
-    // to the control's outer edge, which lies outside a native control's border.
+    // to the control's outer edge, which lies outside a native control's border, and in
+    // designed pixels.
     POINT ControlPoint(LPARAM lParam) const {
         POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         POINT origin{0, 0};
@@ -223,7 +235,8 @@ private:
         GetWindowRect(window_, &outer);
         at.x += origin.x - outer.left;
         at.y += origin.y - outer.top;
-        return at;
+        int dpi = DpiOfWindow(window_);
+        return {ScaleFromDpi(at.x, dpi), ScaleFromDpi(at.y, dpi)};
     }
 
     void ForwardMouse(TMouseButton button, bool down, LPARAM lParam) {
@@ -280,7 +293,10 @@ public:
     using WindowPeer::WindowPeer;
 
     void SetBounds(const TRect& bounds) override {
-        SetWindowPos(Window(), nullptr, bounds.Left, bounds.Top, bounds.Width, bounds.Height,
+        designedBounds_ = bounds;
+        hasBounds_ = true;
+        RECT shown = ScaleRectToDpi(bounds, DpiOfWindow(Window()));
+        SetWindowPos(Window(), nullptr, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     void SetVisible(bool visible) override { ShowWindow(Window(), visible ? SW_SHOWNA : SW_HIDE); }
@@ -290,7 +306,9 @@ public:
         InvalidateRect(Window(), nullptr, TRUE);
     }
     void SetFont(const TFont& font) override {
-        HFONT handle = FontFor(font);
+        designedFont_ = font;
+        hasFont_ = true;
+        HFONT handle = FontFor(font, DpiOfWindow(Window()));
         bool repaint = handle != font_ || font.Color != color_;
         font_ = handle;
         color_ = font.Color;
@@ -302,9 +320,26 @@ public:
     }
     void SetCursor(TCursor cursor) override { cursor_ = cursor; }
     void SetFocus() override { ::SetFocus(Window()); }
-    // Assistive tools read a native control's own text; a name of its own would need
-    // the control's accessible object replaced, which this widget set does not do.
-    void SetAccessibleName(const std::string&) override {}
+    // Assistive tools read a native control by its own text; a name that differs from
+    // it is annotated on the control, or, where the system takes no annotations, told
+    // by an accessible object of ours. Our own classes always answer with their own.
+    void SetAccessibleName(const std::string& name) override {
+        spokenName_ = Widen(name);
+        if (HasOwnClass()) return;
+        bool differs = !spokenName_.empty() && spokenName_ != WindowText();
+        namedByObject_ = differs && !AnnotateName(Window(), spokenName_);
+    }
+    bool HasOwnAccessible() const override { return HasOwnClass() || namedByObject_; }
+    bool AccessibleName(std::wstring& name) const override {
+        if (!HasOwnAccessible()) return false;
+        name = spokenName_;
+        return true;
+    }
+
+    void ApplyDpi() override {
+        if (hasFont_) SetFont(designedFont_);
+        if (hasBounds_) SetBounds(designedBounds_);
+    }
 
 protected:
     std::wstring WindowText() const {
@@ -385,8 +420,21 @@ protected:
         return true;
     }
 
+    int Dpi() const { return DpiOfWindow(Window()); }
+
+    // Whether the window is of one of this widget set's own classes, which the system
+    // knows nothing of.
+    virtual bool HasOwnClass() const { return false; }
+
+    std::wstring spokenName_;
+
 private:
     bool painting_ = false;
+    bool namedByObject_ = false;
+    TRect designedBounds_;
+    bool hasBounds_ = false;
+    TFont designedFont_;
+    bool hasFont_ = false;
 };
 
 // ---- Windows ----------------------------------------------------------------------
@@ -418,13 +466,22 @@ public:
     explicit FormPeer(TForm& form)
         : Peer(form, CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, ProgramModule(), nullptr)),
-          form_(form) {}
+          form_(form) {
+        SetWindowDpi(Window(), DpiOfWindow(Window()));
+        ApplyWindowIcons(Window(), Dpi());
+    }
 
     // The core's bounds of a window are its client area on the screen; the frame and
-    // title bar lie outside them.
+    // title bar lie outside them. Place and size are scaled apart, so that a window's
+    // size does not depend on where it stands; a window whose client area already
+    // shows the bounds stays as the user left it.
     void SetBounds(const TRect& bounds) override {
-        RECT frame{bounds.Left, bounds.Top, bounds.Right(), bounds.Bottom()};
-        AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+        int dpi = Dpi();
+        if (ShownBounds(dpi) == bounds) return;
+        int left = ScaleToDpi(bounds.Left, dpi);
+        int top = ScaleToDpi(bounds.Top, dpi);
+        RECT frame{left, top, left + ScaleToDpi(bounds.Width, dpi), top + ScaleToDpi(bounds.Height, dpi)};
+        AdjustWindowRectForDpi(frame, kFormStyle, kFormExStyle, dpi);
         applyingGeometry_ = true;
         SetWindowPos(Window(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -477,21 +534,25 @@ protected:
                 // Only the user's resizes go back to the core: not the ones the core
                 // made itself, nor what a hidden or minimised window is told.
                 if (!applyingGeometry_ && wParam != SIZE_MINIMIZED && IsWindowVisible(Window())) {
-                    int width = LOWORD(lParam);
-                    int height = HIWORD(lParam);
+                    int width = ScaleFromDpi(LOWORD(lParam), Dpi());
+                    int height = ScaleFromDpi(HIWORD(lParam), Dpi());
                     if (width != form_.Width() || height != form_.Height()) form_.HandleUserResize(width, height);
                 }
                 break;
             case WM_MOVE:
                 if (!applyingGeometry_ && !IsIconic(Window()) && IsWindowVisible(Window())) {
-                    POINT origin{0, 0};
-                    ClientToScreen(Window(), &origin);
-                    if (origin.x != form_.Left() || origin.y != form_.Top()) form_.HandleUserMove(origin.x, origin.y);
+                    TRect shown = ShownBounds(Dpi());
+                    if (shown.Left != form_.Left() || shown.Top != form_.Top())
+                        form_.HandleUserMove(shown.Left, shown.Top);
                 }
                 break;
             case WM_SETTINGCHANGE:
                 RefreshSystemFont();
                 break;
+            case WM_DPICHANGED:
+                ApplyNewDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+                result = 0;
+                return true;
             default: break;
         }
         return false;
@@ -501,13 +562,36 @@ private:
     // The window's place and size as they are now, where they differ from the core's.
     void ReportUserGeometry() {
         if (IsIconic(Window()) || !IsWindowVisible(Window())) return;
+        TRect shown = ShownBounds(Dpi());
+        if (shown.Left != form_.Left() || shown.Top != form_.Top()) form_.HandleUserMove(shown.Left, shown.Top);
+        if (shown.Width != form_.Width() || shown.Height != form_.Height())
+            form_.HandleUserResize(shown.Width, shown.Height);
+    }
+
+    // The client area on the screen in designed pixels.
+    TRect ShownBounds(int dpi) const {
         RECT client;
         GetClientRect(Window(), &client);
         POINT origin{0, 0};
         ClientToScreen(Window(), &origin);
-        if (origin.x != form_.Left() || origin.y != form_.Top()) form_.HandleUserMove(origin.x, origin.y);
-        if (client.right != form_.Width() || client.bottom != form_.Height())
-            form_.HandleUserResize(client.right, client.bottom);
+        return {ScaleFromDpi(origin.x, dpi), ScaleFromDpi(origin.y, dpi), ScaleFromDpi(client.right, dpi),
+                ScaleFromDpi(client.bottom, dpi)};
+    }
+
+    // The window went to a monitor of another scale: the controls are shown again at
+    // the new one, the window takes the place the system suggests, and the size that
+    // gives goes to the core's layout as a resize by the user would.
+    void ApplyNewDpi(int dpi, RECT suggested) {
+        SetWindowDpi(Window(), dpi);
+        ApplyWindowIcons(Window(), dpi);
+        EnumChildWindows(Window(), ApplyDpiToChild, 0);
+        SetWindowPos(Window(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    static BOOL CALLBACK ApplyDpiToChild(HWND child, LPARAM) {
+        if (WindowPeer* peer = PeerOfWindow(child)) peer->ApplyDpi();
+        return TRUE;
     }
 
     TForm& form_;
@@ -523,7 +607,21 @@ public:
 
     void SetBevels(TPanelBevel, TPanelBevel, int, int) override { InvalidateRect(Window(), nullptr, TRUE); }
 
+    // A pane, named by its caption where the caption can be seen: a panel whose
+    // children cover the middle, where the caption is drawn, has no name.
+    long AccessibleRole() const override { return ROLE_SYSTEM_PANE; }
+    bool AccessibleName(std::wstring& name) const override {
+        RECT client;
+        GetClientRect(Window(), &client);
+        POINT middle{client.right / 2, client.bottom / 2};
+        bool shown = ChildWindowFromPointEx(Window(), middle, CWP_SKIPINVISIBLE) == Window();
+        name = shown ? spokenName_ : std::wstring();
+        return true;
+    }
+
 protected:
+    bool HasOwnClass() const override { return true; }
+
     bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
         if (message == WM_ERASEBKGND) return EraseFace(wParam, result);
         if (message != WM_PAINT && message != WM_PRINTCLIENT) return false;
@@ -532,13 +630,12 @@ protected:
         HDC dc = BeginFacePaint(message, wParam, paint, client);
         RECT edge = client;
         DrawBevel(dc, edge, panel_.BevelOuter());
-        InflateRect(&edge, -panel_.BorderWidth(), -panel_.BorderWidth());
+        InflateRect(&edge, -ScaleToDpi(panel_.BorderWidth(), Dpi()), -ScaleToDpi(panel_.BorderWidth(), Dpi()));
         DrawBevel(dc, edge, panel_.BevelInner());
         // The caption is centred in the area inside the bevels, and clipped to it, so
         // that it never shows on them however narrow the panel gets.
         std::wstring caption = WindowText();
-        TRect inside = panel_.ClientRect();
-        RECT text{inside.Left, inside.Top, inside.Left + inside.Width, inside.Top + inside.Height};
+        RECT text = ScaleRectToDpi(panel_.ClientRect(), Dpi());
         if (!caption.empty() && !IsRectEmpty(&text))
             DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -550,7 +647,7 @@ protected:
 private:
     void DrawBevel(HDC dc, RECT& edge, TPanelBevel bevel) {
         if (bevel == TPanelBevel::bvNone) return;
-        for (int i = 0; i < panel_.BevelWidth(); ++i) {
+        for (int i = 0, lines = ScaleToDpi(panel_.BevelWidth(), Dpi()); i < lines; ++i) {
             if (bevel == TPanelBevel::bvRaised) DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
             if (bevel == TPanelBevel::bvLowered) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
             InflateRect(&edge, -1, -1);
@@ -600,15 +697,30 @@ public:
     LabelPeer(TLabel& label, HWND parent) : Peer(label, CreateChild(0, kLabelClass, 0, parent)) {
         // A click is a press and a release both on the label.
         capturesMouse_ = true;
+        MarkPoliteLiveRegion(Window());
     }
 
     void SetWordWrap(bool wordWrap) override {
         wordWrap_ = wordWrap;
         InvalidateRect(Window(), nullptr, TRUE);
     }
-    // Assistive tools learn of a link through the control's accessible object, which
-    // this widget set leaves as the system makes it.
-    void SetLink(bool) override {}
+    void SetLink(bool link) override { link_ = link; }
+
+    // A changed name (the caption, for a label) is read out, politely, once the reader
+    // has finished what it is saying.
+    void SetAccessibleName(const std::string& name) override {
+        std::wstring previous = spokenName_;
+        Peer::SetAccessibleName(name);
+        if (spokenName_ != previous && IsWindowVisible(Window())) AnnounceNameChange(Window());
+    }
+
+    // Static text, or a link that opens what a click opens.
+    long AccessibleRole() const override { return link_ ? ROLE_SYSTEM_LINK : ROLE_SYSTEM_STATICTEXT; }
+    long AccessibleState(long standard) const override {
+        return link_ ? standard | STATE_SYSTEM_LINKED : standard;
+    }
+    std::wstring AccessibleDefaultAction() const override { return link_ ? L"Перейти" : L""; }
+    void PostAccessibleDefaultAction() override { PostMessageW(Window(), DefaultActionMessage(), 0, 0); }
 
     TPoint TextExtent() const override {
         std::wstring caption = WindowText();
@@ -620,11 +732,21 @@ public:
         if (!caption.empty()) GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
         if (previous) SelectObject(dc, previous);
         ReleaseDC(Window(), dc);
-        return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+        // Rounded up, so that the label shown at the window's DPI holds the whole text.
+        int dpi = Dpi();
+        return {ScaleFromDpiUp(static_cast<int>(size.cx), dpi),
+                ScaleFromDpiUp(static_cast<int>(metrics.tmHeight), dpi)};
     }
 
 protected:
+    bool HasOwnClass() const override { return true; }
+
     bool HandleOwnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
+        if (message == DefaultActionMessage()) {
+            DeliverEvent([this] { Control().Click(); });
+            result = 0;
+            return true;
+        }
         if (message == WM_ERASEBKGND) return EraseFace(wParam, result);
         if (message != WM_PAINT && message != WM_PRINTCLIENT) return false;
         // Through memory: the description label is drawn again at every new day and
@@ -632,6 +754,8 @@ protected:
         FacePaint paint;
         RECT client;
         HDC dc = BeginFacePaint(message, wParam, paint, client, true);
+        // Under High Contrast a link takes the system's colour for links.
+        if (link_ && HighContrastOn()) SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
         std::wstring caption = WindowText();
         // Drawn from the top left corner and clipped to the window: a text taller
         // than the label is cut off at the bottom.
@@ -644,6 +768,7 @@ protected:
 
 private:
     bool wordWrap_ = false;
+    bool link_ = false;
 };
 
 // ---- Buttons ----------------------------------------------------------------------
@@ -670,6 +795,16 @@ public:
         // and of the release wherever the pointer goes, and of losing the mouse.
         capturesMouse_ = true;
     }
+
+    // A separator without a name, which a reader passes over.
+    long AccessibleRole() const override { return ROLE_SYSTEM_SEPARATOR; }
+    bool AccessibleName(std::wstring& name) const override {
+        name.clear();
+        return true;
+    }
+
+protected:
+    bool HasOwnClass() const override { return true; }
 };
 
 // ---- Memos ------------------------------------------------------------------------
@@ -756,7 +891,7 @@ private:
 
 // ---- Fonts ------------------------------------------------------------------------
 
-using FontKey = std::tuple<std::string, int, TFontStyles>;
+using FontKey = std::tuple<std::string, int, TFontStyles, int>;
 
 std::map<FontKey, HFONT>& Fonts() {
     static std::map<FontKey, HFONT> fonts;
@@ -781,19 +916,20 @@ LOGFONTW& FontsMadeFrom() {
 
 }  // namespace
 
-HFONT FontFor(const TFont& font) {
-    FontKey key{font.Name, font.Height, font.Style};
+HFONT FontFor(const TFont& font, int dpi) {
+    FontKey key{font.Name, font.Height, font.Style, dpi};
     auto found = Fonts().find(key);
     if (found != Fonts().end()) return found->second;
-    LOGFONTW description = DefaultLogFont();
-    if (Fonts().empty()) FontsMadeFrom() = description;
+    if (Fonts().empty()) FontsMadeFrom() = DefaultLogFont();
+    // The system's font for ordinary window text, at the DPI.
+    LOGFONTW description = MessageFontForDpi(dpi);
     if (!font.Name.empty()) {
         std::wstring face = Widen(font.Name);
         face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
         wcscpy(description.lfFaceName, face.c_str());
     }
     // A negative height is the characters' height in pixels, as a LOGFONT reads it.
-    if (font.Height != 0) description.lfHeight = font.Height;
+    if (font.Height != 0) description.lfHeight = ScaleToDpi(font.Height, dpi);
     description.lfWeight = HasStyle(font.Style, TFontStyle::fsBold) ? FW_BOLD : FW_NORMAL;
     description.lfItalic = HasStyle(font.Style, TFontStyle::fsItalic);
     description.lfUnderline = HasStyle(font.Style, TFontStyle::fsUnderline);
@@ -869,6 +1005,8 @@ WindowPeer* PeerOfWindow(HWND window) {
 }
 
 HWND WindowOf(IControlPeer& peer) { return dynamic_cast<WindowPeer&>(peer).Window(); }
+
+AccessibleSource* AccessibleSourceOf(HWND window) { return PeerOfWindow(window); }
 
 bool ApplyKeyboardRules(const MSG& message) {
     WindowPeer* peer = PeerOfWindow(message.hwnd);

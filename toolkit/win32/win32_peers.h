@@ -34,8 +34,8 @@ std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, HWND parent);
 std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, HWND parent);
 std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, HWND parent);
 
-// The font a control asks for, made once and kept until ReleaseFonts.
-HFONT FontFor(const TFont& font);
+// The font a control asks for, at a DPI, made once and kept until ReleaseFonts.
+HFONT FontFor(const TFont& font, int dpi);
 void ReleaseFonts();
 
 // Makes the fonts anew when the system's message font, which they are made from, has

@@ -10,6 +10,8 @@
 
 #include "core/application.h"
 #include "core/resources.h"
+#include "win32/win32_accessible.h"
+#include "win32/win32_dpi.h"
 #include "win32/win32_peers.h"
 
 namespace tk::win32 {
@@ -99,6 +101,8 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
 class Win32WidgetSet : public IWidgetSet {
 public:
     Win32WidgetSet() {
+        // Before the first window, which the system would otherwise scale as a picture.
+        DeclareDpiAwareness();
         oleInitialized_ = SUCCEEDED(OleInitialize(nullptr));
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
@@ -127,7 +131,9 @@ public:
         for (HICON icon : {classIcon_, classSmallIcon_})
             if (icon) DestroyIcon(icon);
         ReleaseFonts();
+        ReleaseDpiIcons();
         InstallResourceFinder(nullptr);
+        ReleaseAccessibility();
         if (oleInitialized_) OleUninitialize();
     }
 

@@ -1,0 +1,151 @@
+#pragma once
+
+// What the tests of the program on real Win32 windows share: the program started as its
+// main module starts it, messages dispatched until the system has delivered what queued
+// input causes, and input queued as if it came from the mouse and the keyboard.
+
+#include <gtest/gtest.h>
+
+#include "win32/win32_api.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/application.h"
+#include "forms/frm_about.h"
+#include "forms/frm_main.h"
+#include "win32/win32_peers.h"
+#include "win32/win32_widget_set.h"
+
+namespace win32_test {
+
+inline HWND Window(tk::TControl* control) { return tk::win32::WindowOf(*control->Peer()); }
+
+inline std::string TextOf(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(length));
+    return tk::win32::Narrow(text);
+}
+
+inline RECT ScreenRect(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+inline RECT ClientOnScreen(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
+// A window's outer rectangle in its parent's client area.
+inline RECT RectInParent(HWND window) {
+    RECT rect = ScreenRect(window);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Dispatches messages through the application until none has come for a while; timers
+// tick on meanwhile and do not count as news.
+constexpr UINT kSystemTimer = 0x0118;
+inline void Pump(DWORD quietMilliseconds = 40) {
+    DWORD lastMessage = GetTickCount();
+    for (;;) {
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (message.message != WM_TIMER && message.message != kSystemTimer) lastMessage = GetTickCount();
+            tk::Application->HandleMessage();
+            if (GetTickCount() - lastMessage > quietMilliseconds) return;
+            continue;
+        }
+        if (GetTickCount() - lastMessage > quietMilliseconds) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+inline void SendMouse(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(input));
+}
+
+inline void MoveMouse(HWND window, int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    SendMouse(MOUSEEVENTF_MOVE);
+    Pump();
+}
+
+inline void Click(HWND window, int x, int y) {
+    MoveMouse(window, x, y);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Pump();
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Pump();
+}
+
+inline void ClickCentre(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    Click(window, client.right / 2, client.bottom / 2);
+}
+
+inline void PressKey(WORD key) {
+    INPUT input[2]{};
+    for (INPUT& one : input) {
+        one.type = INPUT_KEYBOARD;
+        one.ki.wVk = key;
+    }
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Pump();
+}
+
+// Runs `action` from a timer once the About window's modal loop runs, since the test's
+// own code waits behind the click that opened it.
+inline std::function<void()>& PendingAction() {
+    static std::function<void()> action;
+    return action;
+}
+inline void CALLBACK RunPendingAction(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (!FrmAbout || !FrmAbout->Modal() || !PendingAction()) return;
+    KillTimer(nullptr, timer);
+    std::function<void()> action = std::move(PendingAction());
+    PendingAction() = nullptr;
+    action();
+}
+inline void WhileAboutIsOpen(std::function<void()> action) {
+    PendingAction() = std::move(action);
+    SetTimer(nullptr, 0, 10, RunPendingAction);
+}
+
+// The program as its main module starts it, up to the event loop, which the tests run
+// pass by pass instead.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform_ = std::make_unique<tk::TPlatform>(tk::win32::CreateWidgetSet());
+        tk::RequireDerivedFormResource = true;
+        tk::Application->Initialize();
+        tk::Application->CreateForm(FrmMain);
+        tk::Application->CreateForm(FrmAbout);
+        FrmMain->Show();
+        Pump(100);
+    }
+    void TearDown() override {
+        platform_.reset();
+        FrmMain = nullptr;
+        FrmAbout = nullptr;
+    }
+
+    std::unique_ptr<tk::TPlatform> platform_;
+};
+
+}  // namespace win32_test
