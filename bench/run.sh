@@ -4,24 +4,57 @@
 # that start-up would give, the steps of the start-up, and the program's everyday
 # operations on Qt's offscreen platform.
 #
-#   bench/run.sh [--quick]
+#   bench/run.sh [--quick] [--windows]
 #
 # RUNS (15) is how many starts of each program are timed, BUILD_DIR (build) where the
 # build is. --quick times the two start-ups and the operations only, leaving out the
 # changed start-ups, the instruction counts and the steps, which take about a minute more.
+# Last comes the Windows program's start-up under Wine against a bare Win32 window, in
+# the Windows build trees (WIN32_BUILD_DIR, WIN64_BUILD_DIR, as scripts/build-windows.sh
+# has them); --windows times that alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 quick=false
-if [[ "${1:-}" == "--quick" ]]; then quick=true; fi
+windows_only=false
+for option in "$@"; do
+    case "$option" in
+        --quick) quick=true ;;
+        --windows) windows_only=true ;;
+        *) echo "usage: bench/run.sh [--quick] [--windows]" >&2; exit 2 ;;
+    esac
+done
 runs="${RUNS:-15}"
 build="${BUILD_DIR:-build}"
+win32_build="${WIN32_BUILD_DIR:-build-win32}"
+win64_build="${WIN64_BUILD_DIR:-build-win64}"
 
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target gryadolet reference_window first_frame calendar_startup calendar_ops \
-    >/dev/null
+if $windows_only; then
+    cmake --build "$build" -j "$(nproc)" --target first_frame >/dev/null
+else
+    cmake --build "$build" -j "$(nproc)" --target gryadolet reference_window first_frame calendar_startup calendar_ops \
+        >/dev/null
+fi
 build="$(cd "$build" && pwd)"
 bench="$build/bench"
+
+# A Windows build tree configured as scripts/build-windows.sh does, with the given targets built.
+build_windows() {
+    local dir="$1" toolchain="$2" type="$3" tests="$4"
+    shift 4
+    if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+        cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" -DCMAKE_BUILD_TYPE="$type" \
+            -DGRYADOLET_BUILD_TESTS="$tests" >/dev/null
+    fi
+    cmake --build "$dir" -j "$(nproc)" --target "$@" >/dev/null
+}
+windows=false
+if command -v wine >/dev/null && command -v i686-w64-mingw32-g++-win32 >/dev/null && command -v wixl >/dev/null; then
+    windows=true
+    build_windows "$win32_build" toolchain-mingw-i686.cmake Release OFF gryadolet reference_window_win32 exit_code_probe
+    win32_build="$(cd "$win32_build" && pwd)"
+fi
 
 # Where it is allowed, the X server and the programs run at a higher priority than the
 # rest of the machine, so that builds running beside them disturb the times less.
@@ -36,7 +69,14 @@ mkdir -m 700 "$work/runtime" "$work/home"
 "${priority[@]}" Xvfb -displayfd 3 -noreset -br -nolisten tcp -screen 0 1280x1024x24 \
     3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+wine_prefix=""
+cleanup() {
+    if [[ -n "$wine_prefix" ]]; then WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true; fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break
     sleep 0.05
@@ -69,10 +109,12 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), commit $commit,"
 echo "priority: ${priority[*]:-unchanged}."
 echo
 
-run "$bench/first_frame" --runs "$runs" "reference=$bench/reference_window" "gryadolet=$build/app/gryadolet"
-echo
+if ! $windows_only; then
+    run "$bench/first_frame" --runs "$runs" "reference=$bench/reference_window" "gryadolet=$build/app/gryadolet"
+    echo
+fi
 
-if ! $quick; then
+if ! $quick && ! $windows_only; then
     echo "What single changes to the start-up would give, timed the same way (calendar_startup):"
     echo
     run "$bench/first_frame" --runs "$runs" "reference=$bench/reference_window" \
@@ -94,6 +136,65 @@ if ! $quick; then
     echo
 fi
 
-run env QT_QPA_PLATFORM=offscreen "$bench/calendar_ops"
-echo
+if ! $windows_only; then
+    run env QT_QPA_PLATFORM=offscreen "$bench/calendar_ops"
+    echo
+fi
+
+# The Windows program under Wine, on the same X server, against a bare Win32 window of
+# the same client size and place. Wine runs in a prefix of its own, with its server kept
+# running and its desktop process kept alive by a console program that waits, so that
+# no start pays for starting Wine itself, as no start on Windows pays for booting it.
+if $windows; then
+    wine_prefix="$win32_build/bench-wine-prefix"
+    # The prefix is made as the tests' is: Wine draws the windows' frames itself.
+    tests/win32/under_wine.sh "$wine_prefix" true
+    wine_run() {
+        run env WINEPREFIX="$wine_prefix" WINEDEBUG=-all WINEARCH=win64 \
+            WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" "$@"
+    }
+    wine_run wineserver -p
+    mkfifo "$work/keeper"
+    wine_run wine cmd <"$work/keeper" >/dev/null 2>&1 &
+    exec {keeper}>"$work/keeper"
+    # Whether 32-bit Windows programs run here: a probe of that kind ends with status 42.
+    probe_status=0
+    wine_run wine "$win32_build/tests/win32/exit_code_probe.exe" >/dev/null 2>&1 || probe_status=$?
+    if [[ "$probe_status" -eq 42 ]]; then
+        tree="$win32_build"
+        echo "The Windows program's start-up under Wine: the 32-bit gryadolet.exe that ships."
+    else
+        build_windows "$win64_build" toolchain-mingw-x86_64.cmake RelWithDebInfo ON gryadolet reference_window_win32
+        tree="$(cd "$win64_build" && pwd)"
+        echo "The Windows program's start-up under Wine: its 64-bit twin, as this machine cannot run 32-bit"
+        echo "Windows programs (the 32-bit probe ended with status $probe_status, not 42)."
+    fi
+    echo "The goal is for the time only: at most 1.10 times the bare window's. The memory"
+    echo "column's goal is the Linux program's; processor time is the program's own process,"
+    echo "without Wine's server."
+    echo
+    # Both programs are timed from stripped copies, as the 32-bit program ships: Wine
+    # reads a MinGW program's sections into memory rather than mapping them, so the
+    # twin's debugging information would add its reading to every start.
+    objcopy_tool="$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$tree/CMakeCache.txt")"
+    mkdir -p "$work/windows"
+    for program in app/gryadolet.exe bench/reference_window_win32.exe; do
+        "$objcopy_tool" --strip-all "$tree/$program" "$work/windows/$(basename "$program")"
+    done
+    reference="wine $work/windows/reference_window_win32.exe"
+    variants=()
+    if ! $quick; then
+        variants=("with the program's libraries=$reference --like-program"
+                  "and native controls=$reference --like-program --controls")
+    fi
+    wine_run "$bench/first_frame" --runs "$runs" "bare Win32 window=$reference" "${variants[@]}" \
+        "gryadolet.exe=wine $work/windows/gryadolet.exe"
+    # The console program ends when its input does.
+    exec {keeper}>&-
+    echo
+else
+    echo "The Windows program's start-up: not measured, as Wine, MinGW-w64 or wixl is missing"
+    echo "(scripts/install-deps.sh installs them)."
+    echo
+fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

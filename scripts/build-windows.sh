@@ -2,6 +2,7 @@
 # Installs what is missing and cross-builds the Windows program with MinGW-w64:
 #   build-win32/app/gryadolet.exe   the 32-bit Windows program (PE32, GUI), which needs
 #                                   nothing beside it on Windows;
+#   build-win32/gryadolet-<version>.msi   its installer (packaging/windows);
 #   build-win64/                    its 64-bit twin with the tests, which run under
 #                                   64-bit Wine (scripts/test-windows.sh).
 # With WINDOWS_TESTS=win32 the tests are built for the 32-bit program itself instead,
@@ -35,3 +36,5 @@ case "${WINDOWS_TESTS:-win64}" in
     ;;
 esac
 echo "The Windows program: $win32_dir/app/gryadolet.exe"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win32_dir/CMakeCache.txt")"
+echo "Its installer: $win32_dir/gryadolet-$version.msi"

@@ -22,6 +22,7 @@ packages=(
   g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   file                    # with wrestool (icoutils), checks the Windows program file
+  wixl msitools           # build the Windows installer (an MSI package) and read it back
   wine wine64 fonts-liberation fonts-wine
 )
 

@@ -56,7 +56,7 @@ if runs_32_bit_code; then
 else
   export WINDOWS_TESTS=win64
   tests_dir="${WIN64_BUILD_DIR:-build-win64}"
-  tested="the 64-bit twin in $tests_dir/, as this machine runs no 32-bit code; of the 32-bit program only its file was checked"
+  tested="the 64-bit twin in $tests_dir/, as this machine runs no 32-bit code; of the 32-bit program only its file was checked, and its installer installed and removed without starting it"
 fi
 scripts/build-windows.sh
 status=0

@@ -1,0 +1,140 @@
+// The yardstick for the Windows program's start-up: a bare Win32 window, written with
+// the plain API and nothing of ours. Its client area has the calendar's designed size
+// and place, and it paints day 1's advice in the system's message font, which is what
+// the calendar shows first; a frame with text is what bench/first_frame waits for.
+//
+// Two options add, one at a time, what the calendar has beyond a bare window, so that
+// the figures show where its start-up goes:
+//   --like-program  the program's system libraries and manifest: the common controls
+//                   of version 6 activated from the same manifest, and the DLLs the
+//                   program imports (COMCTL32, OLE32, SHELL32) loaded and initialised;
+//   --controls      native controls in place of the painted text: a list box with the
+//                   rows "1" to "31" and a static label with the advice, as the Qt
+//                   reference window has.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+namespace {
+
+const char* const kDayTexts[] = {
+#include "forms/frm_main_days.inc"
+};
+
+// The calendar's designed client area.
+constexpr int kLeft = 322, kTop = 117, kWidth = 716, kHeight = 432;
+
+std::wstring Wide(const char* utf8) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text.data(), length);
+    text.resize(static_cast<size_t>(length > 0 ? length - 1 : 0));
+    return text;
+}
+
+HFONT g_font = nullptr;
+std::wstring g_text;
+bool g_controls = false;
+
+// What the program's start-up does with the system before its first window: the
+// manifest's activation context, then the libraries it imports.
+void LoadLikeProgram(HINSTANCE instance) {
+    ACTCTXW context = {};
+    context.cbSize = sizeof(context);
+    context.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.hModule = instance;
+    context.lpResourceName = MAKEINTRESOURCEW(2);
+    HANDLE handle = CreateActCtxW(&context);
+    ULONG_PTR cookie = 0;
+    if (handle != INVALID_HANDLE_VALUE) ActivateActCtx(handle, &cookie);
+    HMODULE comctl32 = LoadLibraryW(L"comctl32.dll");
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    if (auto init = reinterpret_cast<InitFunction>(
+            reinterpret_cast<void*>(GetProcAddress(comctl32, "InitCommonControlsEx")))) {
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+        init(&controls);
+    }
+    LoadLibraryW(L"ole32.dll");
+    LoadLibraryW(L"shell32.dll");
+}
+
+void CreateControls(HWND window, HINSTANCE instance) {
+    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 166,
+                                kHeight, window, reinterpret_cast<HMENU>(1), instance, nullptr);
+    SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+    for (int day = 1; day <= 31; ++day)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(day).c_str()));
+    HWND label = CreateWindowExW(0, L"STATIC", g_text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 174, 8,
+                                 kWidth - 182, kHeight - 16, window, reinterpret_cast<HMENU>(2), instance, nullptr);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        if (g_controls) break;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        client.left += 8;
+        client.top += 8;
+        HGDIOBJ old = SelectObject(dc, g_font);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, g_text.c_str(), static_cast<int>(g_text.size()), &client, DT_LEFT | DT_TOP | DT_WORDBREAK);
+        SelectObject(dc, old);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+    std::string options = commandLine;
+    if (options.find("--like-program") != std::string::npos) LoadLikeProgram(instance);
+    g_controls = options.find("--controls") != std::string::npos;
+    g_text = Wide(kDayTexts[0]);
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    g_font = CreateFontIndirectW(&metrics.lfMessageFont);
+
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = L"ReferenceWindow";
+    RegisterClassExW(&windowClass);
+
+    // The frame goes around the client area, which lies where the calendar's does.
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT frame = {kLeft, kTop, kLeft + kWidth, kTop + kHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, Wide("Грядолет на декабрь 2011").c_str(), style,
+                                  frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                                  nullptr, nullptr, instance, nullptr);
+    if (g_controls) CreateControls(window, instance);
+    ShowWindow(window, show);
+    UpdateWindow(window);
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    DeleteObject(g_font);
+    return static_cast<int>(message.wParam);
+}
