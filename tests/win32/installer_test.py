@@ -62,6 +62,11 @@ OWN_KEY = r"HKCU\Software\Gryadolet"
 # Folders whose contents are no one's record of the program: Wine's and the user's
 # temporary files.
 SCRATCH_FOLDERS = re.compile(r"^(windows/temp|users/[^/]+/temp)(/|$)", re.IGNORECASE)
+# Windows Installer's own cache folders. It makes them at its first installation in a new
+# prefix and keeps them, empty, as every Windows has them; anything left inside them is
+# still the program's and still counts.
+INSTALLER_FOLDERS = re.compile(r"^(windows/installer|users/[^/]+/appdata/roaming/microsoft/installer)/$",
+                               re.IGNORECASE)
 
 
 def wine(*arguments, timeout=START_SECONDS * 2):
@@ -296,7 +301,7 @@ def remove_every_version(scratch):
 
 
 def check_nothing_left(scratch, before, what):
-    left = sorted(drive_c_contents() - before)
+    left = sorted(path for path in drive_c_contents() - before if not INSTALLER_FOLDERS.match(path))
     check(left == [], f"{what} leaves no file or folder behind", left)
     check(installed_entries(scratch) == {}, f"{what} leaves no entry among the installed programs")
     check(registry_export(OWN_KEY, scratch) == {}, f"{what} leaves no registry key of the program", OWN_KEY)
