@@ -6,6 +6,7 @@
 
 #include "core/application.h"
 #include "core/resources.h"
+#include "windowless_widget_set.h"
 
 namespace tk {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(ApplicationTest, AVisibleWindowCannotBeShownModally) {
 // loop: each pass runs the next of the passes a test queued (the input that pass
 // delivers, one handler after another), the error dialog gives the answer the test
 // chose, and the window peers write what they are told into one log.
-class TScriptedWidgetSet : public IWidgetSet {
+class TScriptedWidgetSet : public TWindowlessWidgetSet {
 public:
     std::deque<std::vector<std::function<void()>>> passes;
     TDialogAnswer answer = TDialogAnswer::Cancel;
@@ -190,12 +191,6 @@ public:
     explicit TScriptedWidgetSet(std::vector<std::string>& log) : log(log) {}
 
     std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return std::make_unique<FormPeer>(form, log); }
-    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo&, IControlPeer&) override { return nullptr; }
 
     void HandleMessage() override {
         if (passes.empty()) {
@@ -207,13 +202,7 @@ public:
         passes.pop_front();
         for (auto& event : pass) event();
     }
-    void WakeUp() override {}
     std::string ProgramFilePath() const override { return "/usr/bin/scripted"; }
-    void SetApplicationIcon(std::string_view) override {}
-    std::intptr_t ShellOpen(DesktopWindow*, const char*, const std::string&, const char*, const char*,
-                            int) override {
-        return 42;
-    }
     TDialogAnswer ShowErrorDialog(const std::string&, const std::string& text) override {
         log.push_back("dialog: " + text.substr(0, text.find('\r')));
         return answer;

@@ -6,13 +6,14 @@
 
 #include "core/peers.h"
 #include "core/shell.h"
+#include "windowless_widget_set.h"
 
 namespace tk {
 namespace {
 
 // A widget set that has no windows and writes down each shell call it is handed, with
 // the result the test chose.
-class TShellRecorder : public IWidgetSet {
+class TShellRecorder : public TWindowlessWidgetSet {
 public:
     struct Call {
         DesktopWindow* parent;
@@ -25,23 +26,11 @@ public:
     std::vector<Call> calls;
     std::intptr_t result = 42;
 
-    std::unique_ptr<IFormPeer> CreateFormPeer(TForm&) override { return nullptr; }
-    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter&, IControlPeer&) override { return nullptr; }
-    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo&, IControlPeer&) override { return nullptr; }
-    void HandleMessage() override {}
-    void WakeUp() override {}
-    std::string ProgramFilePath() const override { return "/usr/bin/recorder"; }
-    void SetApplicationIcon(std::string_view) override {}
     std::intptr_t ShellOpen(DesktopWindow* parent, const char* operation, const std::string& url,
                             const char* parameters, const char* directory, int showCommand) override {
         calls.push_back({parent, operation, url, parameters, directory, showCommand});
         return result;
     }
-    TDialogAnswer ShowErrorDialog(const std::string&, const std::string&) override { return TDialogAnswer::OK; }
 };
 
 class ShellCall : public ::testing::Test {

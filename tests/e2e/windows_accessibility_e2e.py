@@ -153,12 +153,8 @@ def run(arguments, opened_file):
 
         e2e.send_close_request(os.environ["DISPLAY"], about[0])
         poll(lambda: x_windows(e2e.ABOUT_TITLE, only_visible=True), [])
-        e2e.send_close_request(os.environ["DISPLAY"], windows[0])
-        try:
-            status = program.wait(timeout=START_SECONDS)
-        except subprocess.TimeoutExpired:
-            status = None
-        check(status == 0, "a close request to the calendar window ends the program with status 0", status)
+        windows_e2e.close_and_expect_exit(program, windows[0],
+                                          "a close request to the calendar window ends the program with status 0")
     finally:
         if program.poll() is None:
             program.kill()

@@ -113,6 +113,17 @@ def click_at(x, y):
     xdotool("click", "1")
 
 
+def close_and_expect_exit(program, window, what, timeout=START_SECONDS):
+    """Sends the calendar window a close request, as its title bar's close button does,
+    and checks that the program then ends with status 0."""
+    e2e.send_close_request(os.environ["DISPLAY"], window)
+    try:
+        status = program.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, what, status)
+
+
 def visible(title):
     return x_windows(title, only_visible=True)
 
@@ -190,12 +201,7 @@ def run(arguments, opened_file, program_file, working_folder, marks):
         check(gone == [], "a close request from the title bar closes the About window", gone)
         check(program.poll() is None, "closing the About window leaves the program running")
 
-        e2e.send_close_request(os.environ["DISPLAY"], main)
-        try:
-            status = program.wait(timeout=START_SECONDS)
-        except subprocess.TimeoutExpired:
-            status = None
-        check(status == 0, "a close request to the calendar window ends the program with status 0", status)
+        close_and_expect_exit(program, main, "a close request to the calendar window ends the program with status 0")
     finally:
         if program.poll() is None:
             program.kill()

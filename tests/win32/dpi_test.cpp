@@ -293,13 +293,7 @@ TEST_F(Scaled, TheAboutWindowIsCentredAndItsLabelsHoldTheirText) {
         for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
             HWND window = Window(label);
             SCOPED_TRACE(TextOf(window));
-            HDC dc = GetDC(window);
-            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
-            std::wstring text = tk::win32::Widen(TextOf(window));
-            RECT needed{0, 0, 0, 0};
-            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-            ReleaseDC(window, dc);
+            RECT needed = TextExtent(window);
             RECT shown;
             GetClientRect(window, &shown);
             // Never cut off, and no more than a designed pixel wider.

@@ -42,7 +42,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 import calendar_e2e as e2e  # noqa: E402
 from calendar_e2e import Abort, check, require, poll, x_windows, xdotool  # noqa: E402
-from windows_e2e import LABEL_RECT, Screen  # noqa: E402
+from windows_e2e import LABEL_RECT, Screen, close_and_expect_exit  # noqa: E402
 
 PRODUCT = "Грядолет"
 MAKER = "Грядолет developers"
@@ -261,12 +261,8 @@ def check_start(paths):
         # The day's text: the first line of the right-hand pane is drawn, not blank.
         text_seen = poll(lambda: distinct_colours(LABEL_RECT), lambda count: count > 1)
         check(text_seen > 1, "the calendar window shows the day's text", text_seen)
-        e2e.send_close_request(os.environ["DISPLAY"], window)
-        try:
-            status = program.wait(timeout=START_SECONDS)
-        except subprocess.TimeoutExpired:
-            status = None
-        check(status == 0, "a close request ends the installed program with status 0", status)
+        close_and_expect_exit(program, window, "a close request ends the installed program with status 0",
+                              timeout=START_SECONDS)
     finally:
         if program.poll() is None:
             program.kill()

@@ -24,6 +24,7 @@
 #include "forms/web_site.h"
 #include "win32/win32_peers.h"
 #include "win32/win32_widget_set.h"
+#include "win32_test_support.h"
 
 // tk::ShellExecuteA with the desktop, no parameters or directory and SW_SHOWNORMAL
 // (shell_call.cpp).
@@ -31,31 +32,11 @@ std::intptr_t CallShell(const char* operation, const char* file);
 
 namespace {
 
+using namespace win32_test;
+
 const std::array<std::string, 31> kDays = {
 #include "forms/frm_main_days.inc"
 };
-
-HWND Window(tk::TControl* control) { return tk::win32::WindowOf(*control->Peer()); }
-
-std::string TextOf(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(length));
-    return tk::win32::Narrow(text);
-}
-
-RECT ScreenRect(HWND window) {
-    RECT rect;
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
-RECT ClientOnScreen(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    return client;
-}
 
 // A Linux path as Wine shows it to Windows programs, under its drive Z:.
 std::wstring FromUnixPath(const std::string& path) {
@@ -64,68 +45,12 @@ std::wstring FromUnixPath(const std::string& path) {
     return windows;
 }
 
-// Dispatches messages through the application until none has come for a while: the
-// system delivers queued input and what it causes over several passes. Timers tick on
-// meanwhile, the tests' own and the system's (a caret's blinking, the tracking of the
-// mouse over a button), and do not count as news.
-constexpr UINT kSystemTimer = 0x0118;
-void Pump(DWORD quietMilliseconds = 40) {
-    DWORD lastMessage = GetTickCount();
-    for (;;) {
-        MSG message;
-        if (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (message.message != WM_TIMER && message.message != kSystemTimer) lastMessage = GetTickCount();
-            tk::Application->HandleMessage();
-            if (GetTickCount() - lastMessage > quietMilliseconds) return;
-            continue;
-        }
-        if (GetTickCount() - lastMessage > quietMilliseconds) return;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-void SendMouse(DWORD flags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(input));
-}
-
-void MoveMouse(HWND window, int x, int y) {
-    POINT at{x, y};
-    ClientToScreen(window, &at);
-    SetCursorPos(at.x, at.y);
-    SendMouse(MOUSEEVENTF_MOVE);
-    Pump();
-}
-
-// A left click at a point of the window's client area.
-void Click(HWND window, int x, int y) {
-    MoveMouse(window, x, y);
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    Pump();
-    SendMouse(MOUSEEVENTF_LEFTUP);
-    Pump();
-}
-
-void ClickCentre(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    Click(window, client.right / 2, client.bottom / 2);
-}
-
 void SendKey(WORD key, bool release) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = key;
     input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
     SendInput(1, &input, sizeof(input));
-}
-
-void PressKey(WORD key) {
-    SendKey(key, false);
-    SendKey(key, true);
-    Pump();
 }
 
 void PressWith(WORD modifier, WORD key) {
@@ -149,23 +74,8 @@ void Type(const std::wstring& text) {
     Pump();
 }
 
-// Runs `action` once the application is inside the modal loop of the About window:
-// the action runs from a timer that the loop dispatches, since the test's own code
-// waits behind the click that opened the window.
-std::function<void()> pendingAction;
-void CALLBACK RunPendingAction(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (!FrmAbout || !FrmAbout->Modal() || !pendingAction) return;
-    KillTimer(nullptr, timer);
-    std::function<void()> action = std::move(pendingAction);
-    pendingAction = nullptr;
-    action();
-}
-void WhileAboutIsOpen(std::function<void()> action) {
-    pendingAction = std::move(action);
-    SetTimer(nullptr, 0, 10, RunPendingAction);
-}
-
-// The same for the error dialog, which runs a modal loop of the system's own.
+// Runs `answer` once the error dialog shows: the dialog runs a modal loop of the
+// system's own, and the test's code waits behind what raised it.
 std::function<void(HWND)> pendingAnswer;
 void CALLBACK AnswerErrorDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND dialog = FindWindowW(L"#32770", nullptr);
@@ -218,25 +128,13 @@ HICON IconFromImage(WORD id, int size) {
                                     LR_DEFAULTCOLOR);
 }
 
-// The program as its main module starts it, up to the event loop, which the tests run
-// pass by pass instead.
-class Win32Program : public ::testing::Test {
+// The started program, with the day list and the description at hand.
+class Win32Program : public ProgramTest {
 protected:
     void SetUp() override {
-        platform_ = std::make_unique<tk::TPlatform>(tk::win32::CreateWidgetSet());
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
-        tk::Application->CreateForm(FrmMain);
-        tk::Application->CreateForm(FrmAbout);
-        FrmMain->Show();
-        Pump(100);
+        ProgramTest::SetUp();
         list_ = Window(FrmMain->ListBoxLeft);
         label_ = Window(FrmMain->LblContent);
-    }
-    void TearDown() override {
-        platform_.reset();
-        FrmMain = nullptr;
-        FrmAbout = nullptr;
     }
 
     int SelectedRow() const { return static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)); }
@@ -264,7 +162,6 @@ protected:
         ASSERT_FALSE(IsWindowVisible(AboutWindow()));
     }
 
-    std::unique_ptr<tk::TPlatform> platform_;
     HWND list_ = nullptr;
     HWND label_ = nullptr;
 };
@@ -423,13 +320,7 @@ TEST_F(Win32Program, TheAboutWindowsLabelsTakeTheSizeOfTheirTextInTheirFont) {
         for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
             HWND window = Window(label);
             SCOPED_TRACE(TextOf(window));
-            HDC dc = GetDC(window);
-            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
-            std::wstring text = tk::win32::Widen(TextOf(window));
-            RECT needed{0, 0, 0, 0};
-            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-            ReleaseDC(window, dc);
+            RECT needed = TextExtent(window);
             RECT client;
             GetClientRect(window, &client);
             EXPECT_EQ(client.right, needed.right);

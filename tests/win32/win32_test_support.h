@@ -43,6 +43,18 @@ inline RECT ClientOnScreen(HWND window) {
     return client;
 }
 
+// What a window's text takes on one line in the window's own font.
+inline RECT TextExtent(HWND window) {
+    HDC dc = GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    std::wstring text = tk::win32::Widen(TextOf(window));
+    RECT needed{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return needed;
+}
+
 // A window's outer rectangle in its parent's client area.
 inline RECT RectInParent(HWND window) {
     RECT rect = ScreenRect(window);
