@@ -28,6 +28,7 @@
 #include "core/application.h"
 #include "core/form_reader.h"
 #include "core/resources.h"
+#include "forms/day_texts.h"
 #include "forms/frm_about.h"
 #include "forms/frm_main.h"
 #include "qt/qt_peers.h"
@@ -36,9 +37,6 @@
 
 namespace {
 
-const char* const kDayTexts[] = {
-#include "forms/frm_main_days.inc"
-};
 
 QWidget* WidgetOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Peer()); }
 

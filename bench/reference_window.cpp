@@ -9,13 +9,7 @@
 #include <QListWidget>
 #include <QWidget>
 
-namespace {
-
-const char* const kDayTexts[] = {
-#include "forms/frm_main_days.inc"
-};
-
-}  // namespace
+#include "forms/day_texts.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

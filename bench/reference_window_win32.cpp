@@ -17,11 +17,10 @@
 
 #include <string>
 
+#include "forms/day_texts.h"
+
 namespace {
 
-const char* const kDayTexts[] = {
-#include "forms/frm_main_days.inc"
-};
 
 // The calendar's designed client area.
 constexpr int kLeft = 322, kTop = 117, kWidth = 716, kHeight = 432;

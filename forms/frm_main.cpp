@@ -1,17 +1,9 @@
 #include "forms/frm_main.h"
 
+#include "forms/day_texts.h"
 #include "forms/frm_about.h"
 
 TFrmMain* FrmMain = nullptr;
-
-namespace {
-
-const char* const kDayTexts[] = {
-#include "forms/frm_main_days.inc"
-};
-static_assert(sizeof(kDayTexts) / sizeof(kDayTexts[0]) == 31, "one text for every day of December");
-
-}  // namespace
 
 const tk::TFormClass& TFrmMain::Class() {
     static const tk::TFormClass info = tk::TFormClass("TFrmMain")

@@ -17,7 +17,7 @@ AT-SPI tree alone, while the input comes from the real X mouse:
   * a click on OK, which closes the About window, and a close request like a
     window manager's, after which the program ends with exit status 0.
 
-  accessibility_e2e.py GRYADOLET --days forms/frm_main_days.inc
+  accessibility_e2e.py GRYADOLET --days forms/day_texts.h
 
 Exits with 0 when every check passed, 1 when any failed and 2 when the test could
 not set up its environment.
@@ -160,7 +160,7 @@ def check_tree(arguments, environment):
 
 
 def add_arguments(parser):
-    parser.add_argument("--days", required=True, help="forms/frm_main_days.inc, the day texts")
+    parser.add_argument("--days", required=True, help="forms/day_texts.h, the day texts")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ window back through the AT-SPI tree, the way a user's assistive tools see it:
     line, none of which may change what the program shows or where.
 
   calendar_e2e.py GRYADOLET --screenshot OUT.png --screenshot-tool X_SCREENSHOT
-                  --days forms/frm_main_days.inc
+                  --days forms/day_texts.h
 
 Exits with 0 when every check passed, 1 when any failed and 2 when the test could
 not set up its environment.
@@ -100,13 +100,20 @@ def require(passed, what, seen=None):
 
 
 def parse_day_texts(path):
-    """Reads the C string literals of the day file, one per day, day 1 first.
+    """Reads the C string literals of the day header's array, one per day, day 1 first.
 
     Adjacent literals are joined and escapes decoded as the compiler would, so
     that the texts compared are the ones the program holds.
     """
     with open(path, "rb") as source:
-        text = source.read()
+        header = source.read()
+    # Only the array's initialiser holds day texts; the header's include lines and
+    # declaration around it are not part of them.
+    start = header.find(b"{", header.find(b"kDayTexts"))
+    end = header.find(b"};", start)
+    if header.find(b"kDayTexts") < 0 or start < 0 or end < 0:
+        raise ValueError(f"{path}: no initialiser of kDayTexts")
+    text = header[start + 1:end]
     simple_escapes = {ord("n"): b"\n", ord("t"): b"\t", ord("r"): b"\r", ord("a"): b"\a",
                       ord("b"): b"\b", ord("f"): b"\f", ord("v"): b"\v", ord("\\"): b"\\",
                       ord('"'): b'"', ord("'"): b"'", ord("?"): b"?"}
@@ -800,7 +807,7 @@ def main():
     parser.add_argument("program", help="the gryadolet binary")
     parser.add_argument("--screenshot", required=True, help="where to save the PNG of the window")
     parser.add_argument("--screenshot-tool", required=True, help="the x_screenshot binary")
-    parser.add_argument("--days", required=True, help="forms/frm_main_days.inc, the day texts")
+    parser.add_argument("--days", required=True, help="forms/day_texts.h, the day texts")
     arguments = parser.parse_args()
     # CTest reads the output through a pipe; each line must reach it at once, so
     # that a run that hangs or is killed still shows how far it came.

@@ -22,6 +22,7 @@
 
 #include "app/main_module.h"
 #include "core/application.h"
+#include "forms/day_texts.h"
 #include "forms/frm_about.h"
 #include "forms/frm_main.h"
 #include "qt/qt_peers.h"
@@ -33,9 +34,6 @@ namespace {
 // whole run is bounded by the test's own timeout as well.
 constexpr int kStepTimeoutMs = 30000;
 
-const char* const kDayTexts[] = {
-#include "forms/frm_main_days.inc"
-};
 
 std::vector<std::string> failures;
 

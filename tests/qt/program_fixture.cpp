@@ -1,3 +1,4 @@
+#include "forms/day_texts.h"
 #include "program_fixture.h"
 
 #include <QAbstractButton>
@@ -32,9 +33,7 @@ void ProgramTest::ClickRow(int row) {
 }
 
 const std::string& DayText(int position) {
-    static const std::vector<std::string> texts = {
-#include "forms/frm_main_days.inc"
-    };
+    static const std::vector<std::string> texts(kDayTexts.begin(), kDayTexts.end());
     return texts.at(static_cast<size_t>(position));
 }
 

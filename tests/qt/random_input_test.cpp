@@ -57,6 +57,7 @@
 
 #include "app/main_module.h"
 #include "core/application.h"
+#include "forms/day_texts.h"
 #include "forms/frm_about.h"
 #include "forms/frm_main.h"
 #include "qt/qt_peers.h"
@@ -82,9 +83,7 @@ Options options;
 // ---- What the program shows ---------------------------------------------------------
 
 const std::string& DayText(int position) {
-    static const std::vector<std::string> texts = {
-#include "forms/frm_main_days.inc"
-    };
+    static const std::vector<std::string> texts(kDayTexts.begin(), kDayTexts.end());
     return texts.at(static_cast<size_t>(position));
 }
 

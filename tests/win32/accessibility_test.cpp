@@ -5,6 +5,7 @@
 // GRYADOLET_OPENED_FILE names the file that the stand-in for the desktop's opener
 // (first on PATH while the test runs) writes the addresses it was asked to open to.
 
+#include "forms/day_texts.h"
 #include "win32_test_support.h"
 
 #include <oleacc.h>
@@ -22,9 +23,7 @@ namespace {
 
 using namespace win32_test;
 
-const std::array<std::string, 31> kDays = {
-#include "forms/frm_main_days.inc"
-};
+const std::vector<std::string> kDays(kDayTexts.begin(), kDayTexts.end());
 
 constexpr GUID kIidAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/day_texts.h"
 #include "win32/win32_api.h"
 
 #include <algorithm>
@@ -34,9 +35,7 @@ namespace {
 
 using namespace win32_test;
 
-const std::array<std::string, 31> kDays = {
-#include "forms/frm_main_days.inc"
-};
+const std::vector<std::string> kDays(kDayTexts.begin(), kDayTexts.end());
 
 // A Linux path as Wine shows it to Windows programs, under its drive Z:.
 std::wstring FromUnixPath(const std::string& path) {
