@@ -10,32 +10,6 @@ namespace tk {
 bool RequireDerivedFormResource = false;
 TApplication* Application = nullptr;
 
-namespace {
-IWidgetSet* installedWidgetSet = nullptr;
-}
-
-IWidgetSet* CurrentWidgetSet() { return installedWidgetSet; }
-void InstallWidgetSet(IWidgetSet* widgetSet) { installedWidgetSet = widgetSet; }
-
-void DeliverEvent(const std::function<void()>& handling) {
-    // Before Initialize there is no one to report to, so exceptions go on to the caller.
-    if (!Application || !Application->Initialized()) {
-        handling();
-        return;
-    }
-    // A halted program runs nothing more, even for the input still waiting in the
-    // current pass.
-    if (Application->Halting()) return;
-    try {
-        handling();
-    } catch (const EHalt&) {
-        // The program was halted inside this handler; the loops that are still running
-        // end by themselves.
-    } catch (...) {
-        Application->HandleException(std::current_exception());
-    }
-}
-
 std::string ErrorDialogText(const std::string& message) {
     std::string text = message;
     if (!text.empty() && text.back() != '.') text += '.';

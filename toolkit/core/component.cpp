@@ -4,13 +4,6 @@
 
 namespace tk {
 
-EFormDescriptionError::EFormDescriptionError(const std::string& resource, int line, int column,
-                                             const std::string& what)
-    : Exception(resource + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what),
-      resource_(resource),
-      line_(line),
-      column_(column) {}
-
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
     if (owner_) owner_->components_.push_back(this);
 }

@@ -1,12 +1,101 @@
 #include "core/control.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "core/application.h"
 #include "core/form.h"
+#include "core/property_values.h"
 
 namespace tk {
 
+void DeliverEvent(const std::function<void()>& handling) {
+    // Before Initialize there is no one to report to, so exceptions go on to the caller.
+    if (!Application || !Application->Initialized()) {
+        handling();
+        return;
+    }
+    // A halted program runs nothing more, even for the input still waiting in the
+    // current pass.
+    if (Application->Halting()) return;
+    try {
+        handling();
+    } catch (const EHalt&) {
+        // The program was halted inside this handler; the loops that are still running
+        // end by themselves.
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+}
+
 // ---- TControl ---------------------------------------------------------------------
+
+namespace {
+
+// Sets one field of the control's font, which turns its ParentFont off.
+template <class Field>
+PropertySetter FontProperty(Field (*read)(const DescriptionValue&, const ValueReader&), void (*store)(TFont&, Field)) {
+    return [read, store](TComponent& t, const DescriptionValue& v, const ValueReader& r) {
+        TControl& control = As<TControl>(t);
+        TFont font = control.Font();
+        store(font, read(v, r));
+        control.SetFont(font);
+    };
+}
+
+}  // namespace
+
+const TControlClass& TControl::Class() {
+    using Value = DescriptionValue;
+    // Everything the information needs is made in here: the classes derived from this
+    // one ask for it while the program starts, when this file's own objects may not be
+    // made yet.
+    static const TControlClass info(
+        "TControl", nullptr,
+        {
+            {"Left", IntegerProperty(&TControl::SetLeft)},
+            {"Top", IntegerProperty(&TControl::SetTop)},
+            {"Width", IntegerProperty(&TControl::SetWidth)},
+            {"Height", IntegerProperty(&TControl::SetHeight)},
+            {"Align", EnumProperty(&TControl::SetAlign, std::vector<std::pair<const char*, TAlign>>{
+                                                            {"alNone", TAlign::alNone},
+                                                            {"alTop", TAlign::alTop},
+                                                            {"alBottom", TAlign::alBottom},
+                                                            {"alLeft", TAlign::alLeft},
+                                                            {"alRight", TAlign::alRight},
+                                                            {"alClient", TAlign::alClient}})},
+            {"Caption", StringProperty(&TControl::SetCaption)},
+            {"AccessibleName", StringProperty(&TControl::SetAccessibleName)},
+            {"Visible", BooleanProperty(&TControl::SetVisible)},
+            {"Enabled", BooleanProperty(&TControl::SetEnabled)},
+            {"ParentFont", BooleanProperty(&TControl::SetParentFont)},
+            {"ParentColor", BooleanProperty(&TControl::SetParentColor)},
+            {"Cursor", EnumProperty(&TControl::SetCursor, std::vector<std::pair<const char*, TCursor>>{
+                                                              {"crDefault", TCursor::crDefault},
+                                                              {"crArrow", TCursor::crArrow},
+                                                              {"crHandPoint", TCursor::crHandPoint},
+                                                              {"crHSplit", TCursor::crHSplit},
+                                                              {"crIBeam", TCursor::crIBeam}})},
+            {"OnClick", EventProperty(&TControl::OnClick)},
+            {"Font.Name", FontProperty<std::string>([](const Value& v, const ValueReader& r) { return r.String(v); },
+                                                    [](TFont& f, std::string name) { f.Name = std::move(name); })},
+            {"Font.Height", FontProperty<int>([](const Value& v, const ValueReader& r) { return r.Integer(v); },
+                                              [](TFont& f, int height) { f.Height = height; })},
+            {"Font.Style", FontProperty<unsigned>(
+                               [](const Value& v, const ValueReader& r) {
+                                   static const std::vector<std::pair<const char*, TFontStyle>> styles = {
+                                       {"fsBold", TFontStyle::fsBold},
+                                       {"fsItalic", TFontStyle::fsItalic},
+                                       {"fsUnderline", TFontStyle::fsUnderline},
+                                       {"fsStrikeOut", TFontStyle::fsStrikeOut}};
+                                   return r.Set(v, styles);
+                               },
+                               [](TFont& f, unsigned style) { f.Style = style; })},
+            {"Font.Color", FontProperty<TColor>([](const Value& v, const ValueReader& r) { return r.Color(v); },
+                                                [](TFont& f, TColor color) { f.Color = color; })},
+        });
+    return info;
+}
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
@@ -51,8 +140,11 @@ void TControl::PlaceByLayout(const TRect& bounds) {
 }
 
 void TControl::StoreBounds(const TRect& bounds) {
+    bool resized = bounds.Width != bounds_.Width || bounds.Height != bounds_.Height;
     bounds_ = bounds;
-    if (peer_) peer_->SetBounds(bounds_);
+    if (!peer_) return;
+    peer_->SetBounds(bounds_);
+    if (resized) PeerResized();
 }
 
 void TControl::RequestParentLayout() {
@@ -186,6 +278,13 @@ void TControl::CreatePeers() {
 void TControl::DestroyPeers() { peer_.reset(); }
 
 // ---- TWinControl ------------------------------------------------------------------
+
+const TControlClass& TWinControl::Class() {
+    static const TControlClass info("TWinControl", &TControl::Class(),
+                                    {{"TabOrder", IntegerProperty(&TWinControl::SetTabOrder)},
+                                     {"TabStop", BooleanProperty(&TWinControl::SetTabStop)}});
+    return info;
+}
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 

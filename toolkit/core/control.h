@@ -15,6 +15,7 @@ namespace tk {
 
 class TWinControl;
 class TForm;
+class TControlClass;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
@@ -39,6 +40,8 @@ public:
     ~TControl() override;
 
     const char* ClassName() const override { return "TControl"; }
+    // The properties every control takes from a form description.
+    static const TControlClass& Class();
 
     // Nesting.
     TWinControl* Parent() const { return parent_; }
@@ -130,6 +133,13 @@ protected:
     // Releases the peer and, for containers, the children's first.
     virtual void DestroyPeers();
     void SetPeer(std::unique_ptr<IControlPeer> peer) { peer_ = std::move(peer); }
+    // The peer as the interface of the control's own kind, which its CreatePeer made.
+    template <class PeerInterface>
+    PeerInterface* PeerAs() const {
+        return static_cast<PeerInterface*>(peer_.get());
+    }
+    // Called when the peer has been given a new size, by the layout too.
+    virtual void PeerResized() {}
 
     // Called when the font the control is drawn with may have changed.
     virtual void EffectiveFontChanged();
@@ -171,6 +181,7 @@ public:
     ~TWinControl() override;
 
     const char* ClassName() const override { return "TWinControl"; }
+    static const TControlClass& Class();
 
     // The children, in the order they were given this parent.
     const std::vector<TControl*>& Controls() const { return controls_; }

@@ -7,6 +7,7 @@
 
 #include "core/application.h"
 #include "core/form_reader.h"
+#include "core/property_values.h"
 #include "core/resources.h"
 
 namespace tk {
@@ -20,6 +21,24 @@ std::string ResourceNameOf(const std::string& className) {
 }
 
 }  // namespace
+
+const TControlClass& TForm::Class() {
+    static const TControlClass info(
+        "TForm", &TWinControl::Class(),
+        {{"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
+         {"ClientHeight", IntegerProperty(&TForm::SetClientHeight)},
+         {"OnCreate", EventProperty(&TForm::OnCreate)},
+         {"Position", EnumProperty(&TForm::SetPosition, std::vector<std::pair<const char*, TPosition>>{
+                                                            {"poDesigned", TPosition::poDesigned},
+                                                            {"poMainFormCenter", TPosition::poMainFormCenter},
+                                                            {"poScreenCenter", TPosition::poScreenCenter}})},
+         {"BorderStyle", EnumProperty(&TForm::SetBorderStyle, std::vector<std::pair<const char*, TFormBorderStyle>>{
+                                                                  {"bsNone", TFormBorderStyle::bsNone},
+                                                                  {"bsSingle", TFormBorderStyle::bsSingle},
+                                                                  {"bsSizeable", TFormBorderStyle::bsSizeable},
+                                                                  {"bsDialog", TFormBorderStyle::bsDialog}})}});
+    return info;
+}
 
 // A window's native window, and its controls', are made when it is first shown and kept
 // from then on: a window that is created hidden and may never be opened (an About box)
@@ -83,7 +102,7 @@ void TForm::LoadAndCreate() {
 
 void TForm::Show() {
     SetVisible(true);
-    if (Peer()) static_cast<IFormPeer*>(Peer())->BringToFrontAndActivate();
+    if (FormPeer()) FormPeer()->BringToFrontAndActivate();
     FocusFirstIfNone();
 }
 
@@ -106,7 +125,7 @@ TModalResult TForm::ShowModal() {
     // The window manager learns of the modal state before the window is shown, so the
     // native window must exist first.
     CreatePeers();
-    IFormPeer* peer = static_cast<IFormPeer*>(Peer());
+    IFormPeer* peer = FormPeer();
 
     // Opening.
     std::vector<TForm*> disabled;
@@ -120,7 +139,7 @@ TModalResult TForm::ShowModal() {
     modalResult_ = mrNone;
     if (position_ == TPosition::poMainFormCenter) CenterOnMainForm();
     TForm* main = Application->MainForm();
-    if (peer) peer->SetModal(true, main && main != this ? static_cast<IFormPeer*>(main->Peer()) : nullptr);
+    if (peer) peer->SetModal(true, main && main != this ? main->FormPeer() : nullptr);
     Show();
 
     while (modalResult_ == mrNone && !Application->Terminated()) Application->HandleMessage();
@@ -207,6 +226,7 @@ void TForm::HandleCloseRequest() {
 }
 
 void TForm::HandleUserResize(int clientWidth, int clientHeight) {
+    if (clientWidth == Width() && clientHeight == Height()) return;
     DeliverEvent([&] {
         PlaceByLayout({Left(), Top(), clientWidth, clientHeight});
         Realign();
@@ -214,6 +234,7 @@ void TForm::HandleUserResize(int clientWidth, int clientHeight) {
 }
 
 void TForm::HandleUserMove(int clientLeft, int clientTop) {
+    if (clientLeft == Left() && clientTop == Top()) return;
     DeliverEvent([&] { PlaceByLayout({clientLeft, clientTop, Width(), Height()}); });
 }
 

@@ -26,6 +26,8 @@ public:
 
     const char* ClassName() const override;
     static const char* StaticClassName() { return "TForm"; }
+    // The properties a form description sets on the window itself.
+    static const TControlClass& Class();
     // The program's class information; TForm itself has none.
     virtual const TFormClass* FormClass() const { return nullptr; }
 
@@ -67,7 +69,10 @@ public:
     // Moves the focus to the next (or previous) tab stop, wrapping around.
     void SelectNext(bool forward);
 
-    // Input from the widget set.
+    IFormPeer* FormPeer() const { return PeerAs<IFormPeer>(); }
+
+    // Input from the widget set. The peer reports every size and place its native
+    // window takes; one that the window has already is no change.
     void HandleCloseRequest();
     void HandleUserResize(int clientWidth, int clientHeight);
     void HandleUserMove(int clientLeft, int clientTop);

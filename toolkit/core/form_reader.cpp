@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/control_classes.h"
+#include "core/property_values.h"
 #include "core/form.h"
 
 namespace tk {
@@ -23,7 +23,7 @@ public:
             Fail(root, "the description is of class " + root.ClassName + ", but the window's class is " +
                            formClass_.Name());
         form_.SetName(root.Name);
-        ApplyProperties(form_, FormControlClass(), root);
+        ApplyProperties(form_, TForm::Class(), root);
         for (const DescriptionObject& child : root.Children) CreateControl(form_, child);
 
         for (const TFormClass* c = &formClass_; c; c = c->Ancestor())
@@ -38,13 +38,13 @@ private:
         throw EFormDescriptionError(resource_, at.Line, at.Column, what);
     }
 
-    void ApplyProperties(TComponent& target, const ControlClass& cls, const DescriptionObject& object) {
+    void ApplyProperties(TComponent& target, const TControlClass& cls, const DescriptionObject& object) {
         std::set<std::string> seen;
         for (const DescriptionProperty& property : object.Properties) {
             const PropertySetter* setter = cls.FindProperty(property.Name);
             if (!setter)
                 throw EFormDescriptionError(resource_, property.Line, property.Column,
-                                            "unknown property '" + property.Name + "' of class " + cls.Name);
+                                            "unknown property '" + property.Name + "' of class " + cls.Name());
             if (!seen.insert(property.Name).second)
                 throw EFormDescriptionError(resource_, property.Line, property.Column,
                                             "property '" + property.Name + "' is set twice");
@@ -53,7 +53,7 @@ private:
     }
 
     void CreateControl(TWinControl& parent, const DescriptionObject& object) {
-        const ControlClass* cls = FindControlClass(object.ClassName);
+        const TControlClass* cls = FindControlClass(object.ClassName);
         if (!cls) Fail(object, "unknown class " + object.ClassName);
         if (object.Name == form_.Name() || !names_.insert(object.Name).second)
             Fail(object, "the name " + object.Name + " is used twice");

@@ -54,7 +54,11 @@ enum class TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 
 class IPanelPeer : public IControlPeer {
 public:
+    // The edge drawn from the outside in: the outer bevel, the border, the inner bevel.
     virtual void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) = 0;
+    // The area inside the edge, relative to the panel's top left corner, that the
+    // caption is centred in and clipped to.
+    virtual void SetCaptionArea(const TRect& area) = 0;
 };
 
 class IListBoxPeer : public IControlPeer {
@@ -133,6 +137,33 @@ public:
                                     const char* parameters, const char* directory, int showCommand) = 0;
     // A modal error message with an error icon and the buttons OK and Cancel.
     virtual TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) = 0;
+};
+
+// The peer-making half of a widget set. Each peer is made from its control alone, a
+// window's, or from its control and the native window that `Peers::NativeParent` finds
+// in the parent's peer. `Peers` names the widget set's peer class for each kind of
+// control:
+//
+//     struct QtPeers {
+//         using Form = FormPeer;
+//         using Panel = PanelPeer;
+//         ...
+//         static QWidget* NativeParent(IControlPeer& parent);
+//     };
+//
+// The members are defined in core/peer_factory.h, which only the widget set's file of
+// peers includes, where the peer classes are whole; that file makes them for its own
+// `Peers` with `template class TPeerFactory<QtPeers>;`.
+template <class Peers>
+class TPeerFactory : public IWidgetSet {
+public:
+    std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override;
+    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel& panel, IControlPeer& parent) override;
+    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox& listBox, IControlPeer& parent) override;
+    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& label, IControlPeer& parent) override;
+    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& button, IControlPeer& parent) override;
+    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) override;
+    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& memo, IControlPeer& parent) override;
 };
 
 // The widget set of the platform the program is built for, defined by the one widget set

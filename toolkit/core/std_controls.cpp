@@ -4,6 +4,7 @@
 
 #include "core/form.h"
 #include "core/object.h"
+#include "core/property_values.h"
 
 namespace tk {
 
@@ -28,31 +29,35 @@ bool IsNavigationKey(TKey key) {
 
 // ---- TPanel -----------------------------------------------------------------------
 
+namespace {
+
+const std::vector<std::pair<const char*, TPanelBevel>> kBevelNames = {{"bvNone", TPanelBevel::bvNone},
+                                                                      {"bvLowered", TPanelBevel::bvLowered},
+                                                                      {"bvRaised", TPanelBevel::bvRaised},
+                                                                      {"bvSpace", TPanelBevel::bvSpace}};
+
+// A designer records the client size it saw for every container; for an aligned
+// control the layout decides the real size, so the value is checked and kept out.
+void DesignedClientSize(TComponent&, const DescriptionValue& value, const ValueReader& read) { read.Integer(value); }
+
+}  // namespace
+
+const TControlClass kPanelClass("TPanel", &TWinControl::Class(), MakeControl<TPanel>,
+                                {{"ClientWidth", DesignedClientSize},
+                                 {"ClientHeight", DesignedClientSize},
+                                 {"BevelOuter", EnumProperty(&TPanel::SetBevelOuter, kBevelNames)},
+                                 {"BevelInner", EnumProperty(&TPanel::SetBevelInner, kBevelNames)},
+                                 {"BevelWidth", IntegerProperty(&TPanel::SetBevelWidth)},
+                                 {"BorderWidth", IntegerProperty(&TPanel::SetBorderWidth)}});
+
+const TControlClass& TPanel::Class() { return kPanelClass; }
+
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
 
-void TPanel::SetBevelOuter(TPanelBevel bevel) {
-    bevelOuter_ = bevel;
-    BevelsChanged();
-}
-
-void TPanel::SetBevelInner(TPanelBevel bevel) {
-    bevelInner_ = bevel;
-    BevelsChanged();
-}
-
-void TPanel::SetBevelWidth(int width) {
-    bevelWidth_ = width;
-    BevelsChanged();
-}
-
-void TPanel::SetBorderWidth(int width) {
-    borderWidth_ = width;
-    BevelsChanged();
-}
-
-void TPanel::BevelsChanged() {
-    if (Peer()) static_cast<IPanelPeer*>(Peer())->SetBevels(bevelOuter_, bevelInner_, bevelWidth_, borderWidth_);
-    Realign();
+void TPanel::ShowEdges() {
+    if (!PanelPeer()) return;
+    PanelPeer()->SetBevels(bevelOuter_, bevelInner_, bevelWidth_, borderWidth_);
+    PanelPeer()->SetCaptionArea(ClientRect());
 }
 
 TRect TPanel::ClientRect() const {
@@ -67,18 +72,24 @@ std::unique_ptr<IControlPeer> TPanel::CreatePeer(IWidgetSet& widgetSet, IControl
 }
 
 void TPanel::InitializePeer() {
-    static_cast<IPanelPeer*>(Peer())->SetBevels(bevelOuter_, bevelInner_, bevelWidth_, borderWidth_);
+    ShowEdges();
     TWinControl::InitializePeer();
 }
 
 // ---- TLabel -----------------------------------------------------------------------
+
+const TControlClass kLabelClass("TLabel", &TControl::Class(), MakeControl<TLabel>,
+                                {{"WordWrap", BooleanProperty(&TLabel::SetWordWrap)},
+                                 {"AutoSize", BooleanProperty(&TLabel::SetAutoSize)}});
+
+const TControlClass& TLabel::Class() { return kLabelClass; }
 
 TLabel::TLabel(TComponent* owner) : TControl(owner) {}
 
 void TLabel::SetWordWrap(bool wordWrap) {
     if (wordWrap == wordWrap_) return;
     wordWrap_ = wordWrap;
-    if (Peer()) static_cast<ILabelPeer*>(Peer())->SetWordWrap(wordWrap_);
+    if (LabelPeer()) LabelPeer()->SetWordWrap(wordWrap_);
     AdjustSize();
 }
 
@@ -92,13 +103,13 @@ void TLabel::AdjustSize() {
     // while a description is applied, its designed size stands until it is loaded.
     if (!autoSize_ || wordWrap_ || Align() != TAlign::alNone || !Peer()) return;
     if (TForm* form = ParentForm(); form && form->Loading()) return;
-    TPoint extent = static_cast<ILabelPeer*>(Peer())->TextExtent();
+    TPoint extent = LabelPeer()->TextExtent();
     SetBounds({Left(), Top(), extent.X, extent.Y});
 }
 
 void TLabel::Loaded() {
     AdjustSize();
-    if (Peer()) static_cast<ILabelPeer*>(Peer())->SetLink(static_cast<bool>(OnClick));
+    if (LabelPeer()) LabelPeer()->SetLink(static_cast<bool>(OnClick));
 }
 
 void TLabel::EffectiveFontChanged() {
@@ -111,8 +122,8 @@ std::unique_ptr<IControlPeer> TLabel::CreatePeer(IWidgetSet& widgetSet, IControl
 }
 
 void TLabel::InitializePeer() {
-    static_cast<ILabelPeer*>(Peer())->SetWordWrap(wordWrap_);
-    static_cast<ILabelPeer*>(Peer())->SetLink(static_cast<bool>(OnClick));
+    LabelPeer()->SetWordWrap(wordWrap_);
+    LabelPeer()->SetLink(static_cast<bool>(OnClick));
     TControl::InitializePeer();
     AdjustSize();
 }
@@ -129,6 +140,10 @@ void TLabel::MouseUp(TMouseButton button, int x, int y, TShiftState) {
 }
 
 // ---- TButton ----------------------------------------------------------------------
+
+const TControlClass kButtonClass("TButton", &TWinControl::Class(), MakeControl<TButton>, {});
+
+const TControlClass& TButton::Class() { return kButtonClass; }
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
 
@@ -156,10 +171,26 @@ bool TButton::KeyUp(TKey key, TShiftState) {
 
 // ---- TMemo ------------------------------------------------------------------------
 
+const TControlClass kMemoClass(
+    "TMemo", &TWinControl::Class(), MakeControl<TMemo>,
+    {{"Lines", StringsProperty<TMemo>(&TMemo::Lines)},
+     {"ReadOnly", BooleanProperty(&TMemo::SetReadOnly)},
+     {"WordWrap", BooleanProperty(&TMemo::SetWordWrap)},
+     {"WantReturns", BooleanProperty(&TMemo::SetWantReturns)},
+     {"WantTabs", BooleanProperty(&TMemo::SetWantTabs)},
+     {"MaxLength", IntegerProperty(&TMemo::SetMaxLength)},
+     {"ScrollBars", EnumProperty(&TMemo::SetScrollBars, std::vector<std::pair<const char*, TScrollStyle>>{
+                                                            {"ssNone", TScrollStyle::ssNone},
+                                                            {"ssHorizontal", TScrollStyle::ssHorizontal},
+                                                            {"ssVertical", TScrollStyle::ssVertical},
+                                                            {"ssBoth", TScrollStyle::ssBoth}})}});
+
+const TControlClass& TMemo::Class() { return kMemoClass; }
+
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
     SetTabStop(true);
     lines_.OnChange = [this](int) {
-        if (!takingUserText_ && Peer()) static_cast<IMemoPeer*>(Peer())->SetText(Text());
+        if (!takingUserText_ && MemoPeer()) MemoPeer()->SetText(Text());
     };
 }
 
@@ -216,7 +247,7 @@ void TMemo::SetMaxLength(int value) {
 }
 
 void TMemo::OptionsChanged() {
-    if (Peer()) static_cast<IMemoPeer*>(Peer())->SetOptions(options_);
+    if (MemoPeer()) MemoPeer()->SetOptions(options_);
 }
 
 std::unique_ptr<IControlPeer> TMemo::CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) {
@@ -229,19 +260,26 @@ void TMemo::InitializePeer() {
     initializingPeer_ = true;
     TWinControl::InitializePeer();
     initializingPeer_ = false;
-    static_cast<IMemoPeer*>(Peer())->SetOptions(options_);
-    static_cast<IMemoPeer*>(Peer())->SetText(Text());
+    MemoPeer()->SetOptions(options_);
+    MemoPeer()->SetText(Text());
 }
 
 // ---- TListBox ---------------------------------------------------------------------
+
+const TControlClass kListBoxClass("TListBox", &TWinControl::Class(), MakeControl<TListBox>,
+                                  {{"ItemHeight", IntegerProperty(&TListBox::SetItemHeight)},
+                                   {"ClickOnSelChange", BooleanProperty(&TListBox::SetClickOnSelChange)},
+                                   {"Items", StringsProperty<TListBox>(&TListBox::Items)}});
+
+const TControlClass& TListBox::Class() { return kListBoxClass; }
 
 TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
     SetTabStop(true);
     items_.OnChange = [this](int firstChanged) {
         if (itemIndex_ >= firstChanged) itemIndex_ = -1;
-        if (ListPeer()) {
-            ListPeer()->UpdateItems(items_.Lines(), firstChanged);
-            ListPeer()->SetItemIndex(itemIndex_);
+        if (ListBoxPeer()) {
+            ListBoxPeer()->UpdateItems(items_.Lines(), firstChanged);
+            ListBoxPeer()->SetItemIndex(itemIndex_);
         }
     };
 }
@@ -254,7 +292,7 @@ void TListBox::SetItemIndex(int index) {
                                 std::to_string(items_.Count() - 1) + ")");
     if (index == itemIndex_) return;
     itemIndex_ = index;
-    if (ListPeer()) ListPeer()->SetItemIndex(itemIndex_);
+    if (ListBoxPeer()) ListBoxPeer()->SetItemIndex(itemIndex_);
 }
 
 void TListBox::HandleUserSelectionChange(int index) {
@@ -286,8 +324,8 @@ std::unique_ptr<IControlPeer> TListBox::CreatePeer(IWidgetSet& widgetSet, IContr
 }
 
 void TListBox::InitializePeer() {
-    ListPeer()->UpdateItems(items_.Lines(), 0);
-    ListPeer()->SetItemIndex(itemIndex_);
+    ListBoxPeer()->UpdateItems(items_.Lines(), 0);
+    ListBoxPeer()->SetItemIndex(itemIndex_);
     TWinControl::InitializePeer();
 }
 
@@ -298,6 +336,19 @@ int SplitterPaneWidth(int startWidth, int movement, int maxWidth, int minSize, b
     if (width < minSize) width = autoSnap ? 1 : minSize;
     return width;
 }
+
+const TControlClass kSplitterClass(
+    "TSplitter", &TControl::Class(), MakeControl<TSplitter>,
+    {{"MinSize", IntegerProperty(&TSplitter::SetMinSize)},
+     {"AutoSnap", BooleanProperty(&TSplitter::SetAutoSnap)},
+     {"Beveled", BooleanProperty(&TSplitter::SetBeveled)},
+     {"ResizeStyle", EnumProperty(&TSplitter::SetResizeStyle, std::vector<std::pair<const char*, TResizeStyle>>{
+                                                                  {"rsNone", TResizeStyle::rsNone},
+                                                                  {"rsLine", TResizeStyle::rsLine},
+                                                                  {"rsUpdate", TResizeStyle::rsUpdate},
+                                                                  {"rsPattern", TResizeStyle::rsPattern}})}});
+
+const TControlClass& TSplitter::Class() { return kSplitterClass; }
 
 TSplitter::TSplitter(TComponent* owner) : TControl(owner) {
     SetAlign(TAlign::alLeft);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/control.h"
+#include "core/control_class.h"
 #include "core/strings.h"
 
 namespace tk {
@@ -13,25 +14,37 @@ public:
 
     const char* ClassName() const override { return StaticClassName(); }
     static const char* StaticClassName() { return "TPanel"; }
+    static const TControlClass& Class();
 
     TPanelBevel BevelOuter() const { return bevelOuter_; }
-    void SetBevelOuter(TPanelBevel bevel);
+    void SetBevelOuter(TPanelBevel bevel) { SetEdge(bevelOuter_, bevel); }
     TPanelBevel BevelInner() const { return bevelInner_; }
-    void SetBevelInner(TPanelBevel bevel);
+    void SetBevelInner(TPanelBevel bevel) { SetEdge(bevelInner_, bevel); }
     int BevelWidth() const { return bevelWidth_; }
-    void SetBevelWidth(int width);
+    void SetBevelWidth(int width) { SetEdge(bevelWidth_, width); }
     int BorderWidth() const { return borderWidth_; }
-    void SetBorderWidth(int width);
+    void SetBorderWidth(int width) { SetEdge(borderWidth_, width); }
 
     // The client area is inset by the border width and by the bevel width for each bevel.
     TRect ClientRect() const override;
 
+    IPanelPeer* PanelPeer() const { return PeerAs<IPanelPeer>(); }
+
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
     void InitializePeer() override;
+    void PeerResized() override { ShowEdges(); }
 
 private:
-    void BevelsChanged();
+    // Stores one setting of the edge, which moves the client area, and shows it.
+    template <class Value>
+    void SetEdge(Value& setting, Value value) {
+        setting = value;
+        ShowEdges();
+        Realign();
+    }
+    // Tells the peer the bevels and the area inside them, where the caption is drawn.
+    void ShowEdges();
 
     TPanelBevel bevelOuter_ = TPanelBevel::bvRaised;
     TPanelBevel bevelInner_ = TPanelBevel::bvNone;
@@ -47,6 +60,7 @@ public:
 
     const char* ClassName() const override { return StaticClassName(); }
     static const char* StaticClassName() { return "TLabel"; }
+    static const TControlClass& Class();
 
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool wordWrap);
@@ -54,6 +68,8 @@ public:
     // fills an aligned place keeps the size the layout gives it.
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
+
+    ILabelPeer* LabelPeer() const { return PeerAs<ILabelPeer>(); }
 
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
@@ -81,6 +97,7 @@ public:
 
     const char* ClassName() const override { return StaticClassName(); }
     static const char* StaticClassName() { return "TButton"; }
+    static const TControlClass& Class();
     bool AcceptsFocus() const override { return true; }
 
     // Input from the widget set: the native button was pressed.
@@ -110,6 +127,7 @@ public:
 
     const char* ClassName() const override { return StaticClassName(); }
     static const char* StaticClassName() { return "TListBox"; }
+    static const TControlClass& Class();
     bool AcceptsFocus() const override { return true; }
     bool WantsKey(TKey key, TShiftState shift) const override;
 
@@ -128,6 +146,8 @@ public:
     // Input from the widget set: the user selected a row (-1: the selection went away).
     void HandleUserSelectionChange(int index);
 
+    IListBoxPeer* ListBoxPeer() const { return PeerAs<IListBoxPeer>(); }
+
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
     void InitializePeer() override;
@@ -135,8 +155,6 @@ protected:
     void MouseUp(TMouseButton button, int x, int y, TShiftState shift) override;
 
 private:
-    IListBoxPeer* ListPeer() const { return static_cast<IListBoxPeer*>(Peer()); }
-
     TStrings items_;
     int itemIndex_ = -1;
     bool clickOnSelChange_ = true;
@@ -154,6 +172,7 @@ public:
 
     const char* ClassName() const override { return StaticClassName(); }
     static const char* StaticClassName() { return "TMemo"; }
+    static const TControlClass& Class();
     bool AcceptsFocus() const override { return true; }
     bool WantsKey(TKey key, TShiftState shift) const override;
 
@@ -177,6 +196,8 @@ public:
 
     // Input from the widget set: the user changed the text.
     void HandleUserTextChange(const std::string& text);
+
+    IMemoPeer* MemoPeer() const { return PeerAs<IMemoPeer>(); }
 
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
@@ -210,6 +231,7 @@ public:
 
     const char* ClassName() const override { return StaticClassName(); }
     static const char* StaticClassName() { return "TSplitter"; }
+    static const TControlClass& Class();
 
     int MinSize() const { return minSize_; }
     void SetMinSize(int size) { minSize_ = size; }

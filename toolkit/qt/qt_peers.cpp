@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/form.h"
+#include "core/peer_factory.h"
 #include "core/std_controls.h"
 
 namespace tk::qt {
@@ -313,18 +314,18 @@ protected:
         event->ignore();
         form_.HandleCloseRequest();
     }
-    // Only the user's moves and resizes go back to the core: not the ones the core
-    // made itself, nor what a hidden window is told while it waits to be shown.
+    // Moves and resizes go back to the core, which knows which of them are changes: not
+    // the ones the core is making itself, nor what a hidden window is told while it
+    // waits to be shown.
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (applyingGeometry || !isVisible()) return;
-        if (width() != form_.Width() || height() != form_.Height()) form_.HandleUserResize(width(), height());
+        form_.HandleUserResize(width(), height());
     }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
         if (applyingGeometry || !isVisible()) return;
-        QRect client = geometry();
-        if (client.x() != form_.Left() || client.y() != form_.Top()) form_.HandleUserMove(client.x(), client.y());
+        form_.HandleUserMove(geometry().x(), geometry().y());
     }
     // Tab moves the focus by the core's rules, which see the keys first; Qt's own
     // focus chain is never followed.
@@ -384,7 +385,13 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    // What the core last told the peer.
     QString caption;
+    TPanelBevel outer = TPanelBevel::bvNone;
+    TPanelBevel inner = TPanelBevel::bvNone;
+    int bevelWidth = 0;
+    int borderWidth = 0;
+    QRect captionArea;
 
 protected:
     bool event(QEvent* event) override { return ForwardInput(panel_, event) || QWidget::event(event); }
@@ -392,27 +399,24 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QRect edge = rect();
-        int width = panel_.BevelWidth();
-        DrawBevel(painter, edge, panel_.BevelOuter(), width);
-        edge.adjust(panel_.BorderWidth(), panel_.BorderWidth(), -panel_.BorderWidth(), -panel_.BorderWidth());
-        DrawBevel(painter, edge, panel_.BevelInner(), width);
+        DrawBevel(painter, edge, outer);
+        edge.adjust(borderWidth, borderWidth, -borderWidth, -borderWidth);
+        DrawBevel(painter, edge, inner);
         // The caption is centred in the area inside the bevels, and clipped to it, so
         // that it never shows on them however narrow the panel gets.
-        TRect inside = panel_.ClientRect();
-        QRect text(inside.Left, inside.Top, inside.Width, inside.Height);
-        if (!caption.isEmpty() && !text.isEmpty()) {
-            painter.setClipRect(text);
+        if (!caption.isEmpty() && !captionArea.isEmpty()) {
+            painter.setClipRect(captionArea);
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
+            painter.drawText(captionArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
         }
     }
 
 private:
-    void DrawBevel(QPainter& painter, QRect& edge, TPanelBevel bevel, int width) {
+    void DrawBevel(QPainter& painter, QRect& edge, TPanelBevel bevel) {
         if (bevel == TPanelBevel::bvNone) return;
         if (bevel != TPanelBevel::bvSpace)
-            qDrawShadePanel(&painter, edge, palette(), bevel == TPanelBevel::bvLowered, width);
-        edge.adjust(width, width, -width, -width);
+            qDrawShadePanel(&painter, edge, palette(), bevel == TPanelBevel::bvLowered, bevelWidth);
+        edge.adjust(bevelWidth, bevelWidth, -bevelWidth, -bevelWidth);
     }
 
     TPanel& panel_;
@@ -422,7 +426,19 @@ class PanelPeer : public Peer<IPanelPeer, PanelWidget> {
 public:
     PanelPeer(TPanel& panel, QWidget* parent) : Peer(new PanelWidget(panel, parent)) {}
 
-    void SetBevels(TPanelBevel, TPanelBevel, int, int) override { widget_->update(); }
+    void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) override {
+        widget_->outer = outer;
+        widget_->inner = inner;
+        widget_->bevelWidth = bevelWidth;
+        widget_->borderWidth = borderWidth;
+        widget_->update();
+    }
+    void SetCaptionArea(const TRect& area) override {
+        QRect shown(area.Left, area.Top, area.Width, area.Height);
+        if (shown == widget_->captionArea) return;
+        widget_->captionArea = shown;
+        widget_->update();
+    }
 
 protected:
     void CaptionChanged(const QString& caption) override {
@@ -711,22 +727,17 @@ QFont ToQFont(const TFont& font) {
     return result;
 }
 
-std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form) { return std::make_unique<FormPeer>(form); }
-std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, QWidget* parent) {
-    return std::make_unique<PanelPeer>(panel, parent);
-}
-std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, QWidget* parent) {
-    return std::make_unique<ListBoxPeer>(listBox, parent);
-}
-std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, QWidget* parent) {
-    return std::make_unique<LabelPeer>(label, parent);
-}
-std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, QWidget* parent) {
-    return std::make_unique<ButtonPeer>(button, parent);
-}
-std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, QWidget* parent) {
-    return std::make_unique<SplitterPeer>(splitter, parent);
-}
-std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, QWidget* parent) { return std::make_unique<MemoPeer>(memo, parent); }
+struct QtPeers {
+    using Form = FormPeer;
+    using Panel = PanelPeer;
+    using ListBox = ListBoxPeer;
+    using Label = LabelPeer;
+    using Button = ButtonPeer;
+    using Splitter = SplitterPeer;
+    using Memo = MemoPeer;
+    static QWidget* NativeParent(IControlPeer& parent) { return WidgetOf(parent); }
+};
 
 }  // namespace tk::qt
+
+template class tk::TPeerFactory<tk::qt::QtPeers>;

@@ -27,13 +27,9 @@ QWidget* WidgetOf(IControlPeer& peer);
 
 QFont ToQFont(const TFont& font);
 
-std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, QWidget* parent);
-std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, QWidget* parent);
-std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, QWidget* parent);
-std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, QWidget* parent);
-std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, QWidget* parent);
-std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, QWidget* parent);
+// This widget set's peer classes, by the kind of control, for TPeerFactory; defined
+// with them.
+struct QtPeers;
 
 // Makes the program's windows known to assistive tools as windows.
 void InstallAccessibility();

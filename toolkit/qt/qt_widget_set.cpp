@@ -107,7 +107,7 @@ std::vector<QImage> DecodedIconImages(std::string_view file) {
     return images;
 }
 
-class QtWidgetSet : public IWidgetSet {
+class QtWidgetSet : public TPeerFactory<QtPeers> {
 public:
     explicit QtWidgetSet(const char* programName) : programName_(programName ? programName : "gryadolet") {
         argv_[0] = programName_.data();
@@ -118,26 +118,6 @@ public:
         application_->installEventFilter(&disabledWindowFilter_);
         InstallAccessibility();
         quitSignals_ = std::make_unique<QuitSignalWatcher>();
-    }
-
-    std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
-    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel& panel, IControlPeer& parent) override {
-        return MakePanelPeer(panel, WidgetOf(parent));
-    }
-    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox& listBox, IControlPeer& parent) override {
-        return MakeListBoxPeer(listBox, WidgetOf(parent));
-    }
-    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& label, IControlPeer& parent) override {
-        return MakeLabelPeer(label, WidgetOf(parent));
-    }
-    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& button, IControlPeer& parent) override {
-        return MakeButtonPeer(button, WidgetOf(parent));
-    }
-    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) override {
-        return MakeSplitterPeer(splitter, WidgetOf(parent));
-    }
-    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& memo, IControlPeer& parent) override {
-        return MakeMemoPeer(memo, WidgetOf(parent));
     }
 
     std::intptr_t ShellOpen(DesktopWindow*, const char*, const std::string& url, const char* parameters,

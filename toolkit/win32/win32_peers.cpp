@@ -11,6 +11,7 @@
 
 #include "core/application.h"
 #include "core/form.h"
+#include "core/peer_factory.h"
 #include "core/std_controls.h"
 #include "win32/win32_accessible.h"
 #include "win32/win32_dpi.h"
@@ -112,7 +113,9 @@ public:
     // Shows again what the core last said, at the DPI the window is now shown at.
     virtual void ApplyDpi() {}
 
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The window's procedure: every message to the window comes here before the
+    // window's own class sees it.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
@@ -283,7 +286,7 @@ namespace {
 LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* peer = reinterpret_cast<WindowPeer*>(data);
     if (!peer) return DefSubclassProc(window, message, wParam, lParam);
-    return GuardWindowProcedure([&] { return peer->HandleMessage(message, wParam, lParam); });
+    return GuardWindowProcedure([&] { return peer->WindowProc(message, wParam, lParam); });
 }
 
 // The IControlPeer part shared by every peer, carried out on the peer's window.
@@ -531,19 +534,16 @@ protected:
                     form_.HandleActivate();
                 return true;
             case WM_SIZE:
-                // Only the user's resizes go back to the core: not the ones the core
-                // made itself, nor what a hidden or minimised window is told.
-                if (!applyingGeometry_ && wParam != SIZE_MINIMIZED && IsWindowVisible(Window())) {
-                    int width = ScaleFromDpi(LOWORD(lParam), Dpi());
-                    int height = ScaleFromDpi(HIWORD(lParam), Dpi());
-                    if (width != form_.Width() || height != form_.Height()) form_.HandleUserResize(width, height);
-                }
+                // Resizes go back to the core, which knows which of them are changes:
+                // not the ones the core is making itself, nor what a hidden or
+                // minimised window is told.
+                if (!applyingGeometry_ && wParam != SIZE_MINIMIZED && IsWindowVisible(Window()))
+                    form_.HandleUserResize(ScaleFromDpi(LOWORD(lParam), Dpi()), ScaleFromDpi(HIWORD(lParam), Dpi()));
                 break;
             case WM_MOVE:
                 if (!applyingGeometry_ && !IsIconic(Window()) && IsWindowVisible(Window())) {
                     TRect shown = ShownBounds(Dpi());
-                    if (shown.Left != form_.Left() || shown.Top != form_.Top())
-                        form_.HandleUserMove(shown.Left, shown.Top);
+                    form_.HandleUserMove(shown.Left, shown.Top);
                 }
                 break;
             case WM_SETTINGCHANGE:
@@ -559,13 +559,12 @@ protected:
     }
 
 private:
-    // The window's place and size as they are now, where they differ from the core's.
+    // The window's place and size as they are now; the core takes what differs from its own.
     void ReportUserGeometry() {
         if (IsIconic(Window()) || !IsWindowVisible(Window())) return;
         TRect shown = ShownBounds(Dpi());
-        if (shown.Left != form_.Left() || shown.Top != form_.Top()) form_.HandleUserMove(shown.Left, shown.Top);
-        if (shown.Width != form_.Width() || shown.Height != form_.Height())
-            form_.HandleUserResize(shown.Width, shown.Height);
+        form_.HandleUserMove(shown.Left, shown.Top);
+        form_.HandleUserResize(shown.Width, shown.Height);
     }
 
     // The client area on the screen in designed pixels.
@@ -602,10 +601,20 @@ private:
 
 class PanelPeer : public Peer<IPanelPeer> {
 public:
-    PanelPeer(TPanel& panel, HWND parent)
-        : Peer(panel, CreateChild(0, kPanelClass, WS_CLIPCHILDREN, parent)), panel_(panel) {}
+    PanelPeer(TPanel& panel, HWND parent) : Peer(panel, CreateChild(0, kPanelClass, WS_CLIPCHILDREN, parent)) {}
 
-    void SetBevels(TPanelBevel, TPanelBevel, int, int) override { InvalidateRect(Window(), nullptr, TRUE); }
+    void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) override {
+        outer_ = outer;
+        inner_ = inner;
+        bevelWidth_ = bevelWidth;
+        borderWidth_ = borderWidth;
+        InvalidateRect(Window(), nullptr, TRUE);
+    }
+    void SetCaptionArea(const TRect& area) override {
+        if (area == captionArea_) return;
+        captionArea_ = area;
+        InvalidateRect(Window(), nullptr, TRUE);
+    }
 
     // A pane, named by its caption where the caption can be seen: a panel whose
     // children cover the middle, where the caption is drawn, has no name.
@@ -629,13 +638,13 @@ protected:
         RECT client;
         HDC dc = BeginFacePaint(message, wParam, paint, client);
         RECT edge = client;
-        DrawBevel(dc, edge, panel_.BevelOuter());
-        InflateRect(&edge, -ScaleToDpi(panel_.BorderWidth(), Dpi()), -ScaleToDpi(panel_.BorderWidth(), Dpi()));
-        DrawBevel(dc, edge, panel_.BevelInner());
+        DrawBevel(dc, edge, outer_);
+        InflateRect(&edge, -ScaleToDpi(borderWidth_, Dpi()), -ScaleToDpi(borderWidth_, Dpi()));
+        DrawBevel(dc, edge, inner_);
         // The caption is centred in the area inside the bevels, and clipped to it, so
         // that it never shows on them however narrow the panel gets.
         std::wstring caption = WindowText();
-        RECT text = ScaleRectToDpi(panel_.ClientRect(), Dpi());
+        RECT text = ScaleRectToDpi(captionArea_, Dpi());
         if (!caption.empty() && !IsRectEmpty(&text))
             DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -647,14 +656,19 @@ protected:
 private:
     void DrawBevel(HDC dc, RECT& edge, TPanelBevel bevel) {
         if (bevel == TPanelBevel::bvNone) return;
-        for (int i = 0, lines = ScaleToDpi(panel_.BevelWidth(), Dpi()); i < lines; ++i) {
+        for (int i = 0, lines = ScaleToDpi(bevelWidth_, Dpi()); i < lines; ++i) {
             if (bevel == TPanelBevel::bvRaised) DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
             if (bevel == TPanelBevel::bvLowered) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
             InflateRect(&edge, -1, -1);
         }
     }
 
-    TPanel& panel_;
+    // What the core last told the peer, in designed pixels.
+    TPanelBevel outer_ = TPanelBevel::bvNone;
+    TPanelBevel inner_ = TPanelBevel::bvNone;
+    int bevelWidth_ = 0;
+    int borderWidth_ = 0;
+    TRect captionArea_;
 };
 
 // ---- List boxes -------------------------------------------------------------------
@@ -1020,22 +1034,17 @@ bool ApplyKeyboardRules(const MSG& message) {
     return press ? control->HandleKeyDown(key, shift) : control->HandleKeyUp(key, shift);
 }
 
-std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form) { return std::make_unique<FormPeer>(form); }
-std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, HWND parent) {
-    return std::make_unique<PanelPeer>(panel, parent);
-}
-std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, HWND parent) {
-    return std::make_unique<ListBoxPeer>(listBox, parent);
-}
-std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, HWND parent) {
-    return std::make_unique<LabelPeer>(label, parent);
-}
-std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, HWND parent) {
-    return std::make_unique<ButtonPeer>(button, parent);
-}
-std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, HWND parent) {
-    return std::make_unique<SplitterPeer>(splitter, parent);
-}
-std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, HWND parent) { return std::make_unique<MemoPeer>(memo, parent); }
+struct Win32Peers {
+    using Form = FormPeer;
+    using Panel = PanelPeer;
+    using ListBox = ListBoxPeer;
+    using Label = LabelPeer;
+    using Button = ButtonPeer;
+    using Splitter = SplitterPeer;
+    using Memo = MemoPeer;
+    static HWND NativeParent(IControlPeer& parent) { return WindowOf(parent); }
+};
 
 }  // namespace tk::win32
+
+template class tk::TPeerFactory<tk::win32::Win32Peers>;

@@ -26,13 +26,9 @@ class WindowPeer;
 WindowPeer* PeerOfWindow(HWND window);
 HWND WindowOf(IControlPeer& peer);
 
-std::unique_ptr<IFormPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<IPanelPeer> MakePanelPeer(TPanel& panel, HWND parent);
-std::unique_ptr<IListBoxPeer> MakeListBoxPeer(TListBox& listBox, HWND parent);
-std::unique_ptr<ILabelPeer> MakeLabelPeer(TLabel& label, HWND parent);
-std::unique_ptr<IButtonPeer> MakeButtonPeer(TButton& button, HWND parent);
-std::unique_ptr<ISplitterPeer> MakeSplitterPeer(TSplitter& splitter, HWND parent);
-std::unique_ptr<IMemoPeer> MakeMemoPeer(TMemo& memo, HWND parent);
+// This widget set's peer classes, by the kind of control, for TPeerFactory; defined
+// with them.
+struct Win32Peers;
 
 // The font a control asks for, at a DPI, made once and kept until ReleaseFonts.
 HFONT FontFor(const TFont& font, int dpi);

@@ -98,7 +98,7 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
     });
 }
 
-class Win32WidgetSet : public IWidgetSet {
+class Win32WidgetSet : public TPeerFactory<Win32Peers> {
 public:
     Win32WidgetSet() {
         // Before the first window, which the system would otherwise scale as a picture.
@@ -135,26 +135,6 @@ public:
         InstallResourceFinder(nullptr);
         ReleaseAccessibility();
         if (oleInitialized_) OleUninitialize();
-    }
-
-    std::unique_ptr<IFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
-    std::unique_ptr<IPanelPeer> CreatePanelPeer(TPanel& panel, IControlPeer& parent) override {
-        return MakePanelPeer(panel, WindowOf(parent));
-    }
-    std::unique_ptr<IListBoxPeer> CreateListBoxPeer(TListBox& listBox, IControlPeer& parent) override {
-        return MakeListBoxPeer(listBox, WindowOf(parent));
-    }
-    std::unique_ptr<ILabelPeer> CreateLabelPeer(TLabel& label, IControlPeer& parent) override {
-        return MakeLabelPeer(label, WindowOf(parent));
-    }
-    std::unique_ptr<IButtonPeer> CreateButtonPeer(TButton& button, IControlPeer& parent) override {
-        return MakeButtonPeer(button, WindowOf(parent));
-    }
-    std::unique_ptr<ISplitterPeer> CreateSplitterPeer(TSplitter& splitter, IControlPeer& parent) override {
-        return MakeSplitterPeer(splitter, WindowOf(parent));
-    }
-    std::unique_ptr<IMemoPeer> CreateMemoPeer(TMemo& memo, IControlPeer& parent) override {
-        return MakeMemoPeer(memo, WindowOf(parent));
     }
 
     // Dispatches the messages that are waiting; when none is, waits for the next ones.

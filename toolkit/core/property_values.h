@@ -1,14 +1,14 @@
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/control.h"
+#include "core/control_class.h"
 #include "core/form_class.h"
 #include "core/form_reader.h"
+#include "core/strings.h"
 
 namespace tk {
 
@@ -59,22 +59,47 @@ private:
     const TFormClass& formClass_;
 };
 
-using PropertySetter = std::function<void(TComponent& target, const DescriptionValue& value, const ValueReader& read)>;
+// Property setters for the control classes' property tables, each converting the
+// description value with `read` and handing it to the control's setter.
+template <class C>
+C& As(TComponent& target) {
+    return static_cast<C&>(target);
+}
 
-// A class the descriptions can name: how to make one and which properties it has.
-struct ControlClass {
-    std::string Name;
-    const ControlClass* Base = nullptr;
-    std::function<TControl*(TComponent* owner)> Create;  // Empty for the window class.
-    std::map<std::string, PropertySetter> Properties;
+template <class C>
+PropertySetter IntegerProperty(void (C::*set)(int)) {
+    return [set](TComponent& t, const DescriptionValue& v, const ValueReader& r) { (As<C>(t).*set)(r.Integer(v)); };
+}
 
-    // Looks in this class and then in its bases.
-    const PropertySetter* FindProperty(const std::string& name) const;
-};
+template <class C>
+PropertySetter BooleanProperty(void (C::*set)(bool)) {
+    return [set](TComponent& t, const DescriptionValue& v, const ValueReader& r) { (As<C>(t).*set)(r.Boolean(v)); };
+}
 
-// The classes a description may place on a window, by name; nullptr when unknown.
-const ControlClass* FindControlClass(const std::string& name);
-// The properties of the window object itself.
-const ControlClass& FormControlClass();
+template <class C>
+PropertySetter StringProperty(void (C::*set)(const std::string&)) {
+    return [set](TComponent& t, const DescriptionValue& v, const ValueReader& r) { (As<C>(t).*set)(r.String(v)); };
+}
+
+// A list of strings, assigned to the string list the control keeps (a list's items,
+// a memo's lines).
+template <class C>
+PropertySetter StringsProperty(TStrings& (C::*list)()) {
+    return [list](TComponent& t, const DescriptionValue& v, const ValueReader& r) {
+        (As<C>(t).*list)().Assign(r.Strings(v));
+    };
+}
+
+template <class C, class E>
+PropertySetter EnumProperty(void (C::*set)(E), std::vector<std::pair<const char*, E>> names) {
+    return [set, names](TComponent& t, const DescriptionValue& v, const ValueReader& r) {
+        (As<C>(t).*set)(r.Enumeration(v, names));
+    };
+}
+
+template <class C>
+PropertySetter EventProperty(TNotifyEvent C::*event) {
+    return [event](TComponent& t, const DescriptionValue& v, const ValueReader& r) { As<C>(t).*event = r.Handler(v); };
+}
 
 }  // namespace tk
