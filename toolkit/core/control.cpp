@@ -57,25 +57,22 @@ const TControlClass& TControl::Class() {
             {"Top", IntegerProperty(&TControl::SetTop)},
             {"Width", IntegerProperty(&TControl::SetWidth)},
             {"Height", IntegerProperty(&TControl::SetHeight)},
-            {"Align", EnumProperty(&TControl::SetAlign, std::vector<std::pair<const char*, TAlign>>{
-                                                            {"alNone", TAlign::alNone},
-                                                            {"alTop", TAlign::alTop},
-                                                            {"alBottom", TAlign::alBottom},
-                                                            {"alLeft", TAlign::alLeft},
-                                                            {"alRight", TAlign::alRight},
-                                                            {"alClient", TAlign::alClient}})},
+            {"Align", EnumProperty(&TControl::SetAlign,
+                                   EnumNames<TAlign>{
+                                       {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop},
+                                       {"alBottom", TAlign::alBottom}, {"alLeft", TAlign::alLeft},
+                                       {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient}})},
             {"Caption", StringProperty(&TControl::SetCaption)},
             {"AccessibleName", StringProperty(&TControl::SetAccessibleName)},
             {"Visible", BooleanProperty(&TControl::SetVisible)},
             {"Enabled", BooleanProperty(&TControl::SetEnabled)},
             {"ParentFont", BooleanProperty(&TControl::SetParentFont)},
             {"ParentColor", BooleanProperty(&TControl::SetParentColor)},
-            {"Cursor", EnumProperty(&TControl::SetCursor, std::vector<std::pair<const char*, TCursor>>{
-                                                              {"crDefault", TCursor::crDefault},
-                                                              {"crArrow", TCursor::crArrow},
-                                                              {"crHandPoint", TCursor::crHandPoint},
-                                                              {"crHSplit", TCursor::crHSplit},
-                                                              {"crIBeam", TCursor::crIBeam}})},
+            {"Cursor", EnumProperty(&TControl::SetCursor,
+                                    EnumNames<TCursor>{
+                                        {"crDefault", TCursor::crDefault}, {"crArrow", TCursor::crArrow},
+                                        {"crHandPoint", TCursor::crHandPoint}, {"crHSplit", TCursor::crHSplit},
+                                        {"crIBeam", TCursor::crIBeam}})},
             {"OnClick", EventProperty(&TControl::OnClick)},
             {"Font.Name", FontProperty<std::string>([](const Value& v, const ValueReader& r) { return r.String(v); },
                                                     [](TFont& f, std::string name) { f.Name = std::move(name); })},
@@ -83,9 +80,8 @@ const TControlClass& TControl::Class() {
                                               [](TFont& f, int height) { f.Height = height; })},
             {"Font.Style", FontProperty<unsigned>(
                                [](const Value& v, const ValueReader& r) {
-                                   static const std::vector<std::pair<const char*, TFontStyle>> styles = {
-                                       {"fsBold", TFontStyle::fsBold},
-                                       {"fsItalic", TFontStyle::fsItalic},
+                                   static const EnumNames<TFontStyle> styles = {
+                                       {"fsBold", TFontStyle::fsBold}, {"fsItalic", TFontStyle::fsItalic},
                                        {"fsUnderline", TFontStyle::fsUnderline},
                                        {"fsStrikeOut", TFontStyle::fsStrikeOut}};
                                    return r.Set(v, styles);
@@ -96,6 +92,8 @@ const TControlClass& TControl::Class() {
         });
     return info;
 }
+
+const char* TControl::ClassName() const { return Class().Name().c_str(); }
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
@@ -285,6 +283,8 @@ const TControlClass& TWinControl::Class() {
                                      {"TabStop", BooleanProperty(&TWinControl::SetTabStop)}});
     return info;
 }
+
+const char* TWinControl::ClassName() const { return Class().Name().c_str(); }
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 

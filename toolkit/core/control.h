@@ -39,9 +39,9 @@ public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
 
-    const char* ClassName() const override { return "TControl"; }
-    // The properties every control takes from a form description.
+    // The class's name and the properties every control takes from a form description.
     static const TControlClass& Class();
+    const char* ClassName() const override;
 
     // Nesting.
     TWinControl* Parent() const { return parent_; }
@@ -180,8 +180,8 @@ public:
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
 
-    const char* ClassName() const override { return "TWinControl"; }
     static const TControlClass& Class();
+    const char* ClassName() const override;
 
     // The children, in the order they were given this parent.
     const std::vector<TControl*>& Controls() const { return controls_; }

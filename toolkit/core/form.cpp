@@ -28,15 +28,17 @@ const TControlClass& TForm::Class() {
         {{"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
          {"ClientHeight", IntegerProperty(&TForm::SetClientHeight)},
          {"OnCreate", EventProperty(&TForm::OnCreate)},
-         {"Position", EnumProperty(&TForm::SetPosition, std::vector<std::pair<const char*, TPosition>>{
-                                                            {"poDesigned", TPosition::poDesigned},
-                                                            {"poMainFormCenter", TPosition::poMainFormCenter},
-                                                            {"poScreenCenter", TPosition::poScreenCenter}})},
-         {"BorderStyle", EnumProperty(&TForm::SetBorderStyle, std::vector<std::pair<const char*, TFormBorderStyle>>{
-                                                                  {"bsNone", TFormBorderStyle::bsNone},
-                                                                  {"bsSingle", TFormBorderStyle::bsSingle},
-                                                                  {"bsSizeable", TFormBorderStyle::bsSizeable},
-                                                                  {"bsDialog", TFormBorderStyle::bsDialog}})}});
+         {"Position", EnumProperty(&TForm::SetPosition,
+                                   EnumNames<TPosition>{
+                                       {"poDesigned", TPosition::poDesigned},
+                                       {"poMainFormCenter", TPosition::poMainFormCenter},
+                                       {"poScreenCenter", TPosition::poScreenCenter}})},
+         {"BorderStyle", EnumProperty(&TForm::SetBorderStyle,
+                                      EnumNames<TFormBorderStyle>{
+                                          {"bsNone", TFormBorderStyle::bsNone},
+                                          {"bsSingle", TFormBorderStyle::bsSingle},
+                                          {"bsSizeable", TFormBorderStyle::bsSizeable},
+                                          {"bsDialog", TFormBorderStyle::bsDialog}})}});
     return info;
 }
 
@@ -53,7 +55,7 @@ TForm::~TForm() {
 
 const char* TForm::ClassName() const {
     const TFormClass* info = FormClass();
-    return info ? info->Name().c_str() : StaticClassName();
+    return info ? info->Name().c_str() : Class().Name().c_str();
 }
 
 void TForm::CreatePeers() {

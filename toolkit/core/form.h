@@ -25,7 +25,6 @@ public:
     ~TForm() override;
 
     const char* ClassName() const override;
-    static const char* StaticClassName() { return "TForm"; }
     // The properties a form description sets on the window itself.
     static const TControlClass& Class();
     // The program's class information; TForm itself has none.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/control.h"
+#include "core/control_class.h"
 
 namespace tk {
 
@@ -37,7 +38,7 @@ public:
 
     template <class Form, class Control>
     TFormClass& Field(const char* name, Control* Form::*member) {
-        fields_.push_back({name, Control::StaticClassName(), [member](TForm& form, TComponent* component) {
+        fields_.push_back({name, Control::Class().Name(), [member](TForm& form, TComponent* component) {
                                auto* typed = dynamic_cast<Control*>(component);
                                if (!typed) return false;
                                static_cast<Form&>(form).*member = typed;

@@ -17,6 +17,17 @@ int EdgeOrder(const AlignItem& item) {
     }
 }
 
+// Takes `size` from the start or the end of the span [start, start + length), as much
+// of it as the span holds, and returns where the piece taken begins. An aligned child
+// keeps its size even where the room left is smaller, and the room then ends at zero.
+int TakeFromSpan(int& start, int& length, int size, bool fromStart) {
+    int at = fromStart ? start : start + length - size;
+    int used = std::min(size, length);
+    if (fromStart) start += used;
+    length -= used;
+    return at;
+}
+
 }  // namespace
 
 std::vector<TRect> AlignChildren(const TRect& client, const std::vector<AlignItem>& items) {
@@ -39,30 +50,16 @@ std::vector<TRect> AlignChildren(const TRect& client, const std::vector<AlignIte
             const TRect& own = items[i].Bounds;
             TRect& placed = result[i];
             switch (kind) {
-                case TAlign::alTop: {
-                    placed = {room.Left, room.Top, room.Width, own.Height};
-                    int used = std::min(own.Height, room.Height);
-                    room.Top += used;
-                    room.Height -= used;
+                case TAlign::alTop:
+                case TAlign::alBottom:
+                    placed = {room.Left, TakeFromSpan(room.Top, room.Height, own.Height, kind == TAlign::alTop),
+                              room.Width, own.Height};
                     break;
-                }
-                case TAlign::alBottom: {
-                    placed = {room.Left, room.Bottom() - own.Height, room.Width, own.Height};
-                    room.Height -= std::min(own.Height, room.Height);
+                case TAlign::alLeft:
+                case TAlign::alRight:
+                    placed = {TakeFromSpan(room.Left, room.Width, own.Width, kind == TAlign::alLeft), room.Top,
+                              own.Width, room.Height};
                     break;
-                }
-                case TAlign::alLeft: {
-                    placed = {room.Left, room.Top, own.Width, room.Height};
-                    int used = std::min(own.Width, room.Width);
-                    room.Left += used;
-                    room.Width -= used;
-                    break;
-                }
-                case TAlign::alRight: {
-                    placed = {room.Right() - own.Width, room.Top, own.Width, room.Height};
-                    room.Width -= std::min(own.Width, room.Width);
-                    break;
-                }
                 case TAlign::alClient: placed = room; break;
                 case TAlign::alNone: break;
             }

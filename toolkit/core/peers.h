@@ -139,15 +139,23 @@ public:
     virtual TDialogAnswer ShowErrorDialog(const std::string& caption, const std::string& text) = 0;
 };
 
+// The peer classes of a widget set, one for each kind of control, for TPeerFactory.
+template <class Form, class Panel, class ListBox, class Label, class Button, class Splitter, class Memo>
+struct TPeerClasses {
+    using FormPeer = Form;
+    using PanelPeer = Panel;
+    using ListBoxPeer = ListBox;
+    using LabelPeer = Label;
+    using ButtonPeer = Button;
+    using SplitterPeer = Splitter;
+    using MemoPeer = Memo;
+};
+
 // The peer-making half of a widget set. Each peer is made from its control alone, a
 // window's, or from its control and the native window that `Peers::NativeParent` finds
-// in the parent's peer. `Peers` names the widget set's peer class for each kind of
-// control:
+// in the parent's peer. `Peers` names the widget set's peer classes:
 //
-//     struct QtPeers {
-//         using Form = FormPeer;
-//         using Panel = PanelPeer;
-//         ...
+//     struct QtPeers : TPeerClasses<FormPeer, PanelPeer, ListBoxPeer, LabelPeer, ButtonPeer, SplitterPeer, MemoPeer> {
 //         static QWidget* NativeParent(IControlPeer& parent);
 //     };
 //

@@ -59,6 +59,10 @@ private:
     const TFormClass& formClass_;
 };
 
+// The names a description gives the values of an enumeration.
+template <class E>
+using EnumNames = std::vector<std::pair<const char*, E>>;
+
 // Property setters for the control classes' property tables, each converting the
 // description value with `read` and handing it to the control's setter.
 template <class C>
@@ -91,7 +95,7 @@ PropertySetter StringsProperty(TStrings& (C::*list)()) {
 }
 
 template <class C, class E>
-PropertySetter EnumProperty(void (C::*set)(E), std::vector<std::pair<const char*, E>> names) {
+PropertySetter EnumProperty(void (C::*set)(E), EnumNames<E> names) {
     return [set, names](TComponent& t, const DescriptionValue& v, const ValueReader& r) {
         (As<C>(t).*set)(r.Enumeration(v, names));
     };

@@ -31,10 +31,9 @@ bool IsNavigationKey(TKey key) {
 
 namespace {
 
-const std::vector<std::pair<const char*, TPanelBevel>> kBevelNames = {{"bvNone", TPanelBevel::bvNone},
-                                                                      {"bvLowered", TPanelBevel::bvLowered},
-                                                                      {"bvRaised", TPanelBevel::bvRaised},
-                                                                      {"bvSpace", TPanelBevel::bvSpace}};
+const EnumNames<TPanelBevel> kBevelNames = {
+    {"bvNone", TPanelBevel::bvNone}, {"bvLowered", TPanelBevel::bvLowered}, {"bvRaised", TPanelBevel::bvRaised},
+    {"bvSpace", TPanelBevel::bvSpace}};
 
 // A designer records the client size it saw for every container; for an aligned
 // control the layout decides the real size, so the value is checked and kept out.
@@ -179,11 +178,10 @@ const TControlClass kMemoClass(
      {"WantReturns", BooleanProperty(&TMemo::SetWantReturns)},
      {"WantTabs", BooleanProperty(&TMemo::SetWantTabs)},
      {"MaxLength", IntegerProperty(&TMemo::SetMaxLength)},
-     {"ScrollBars", EnumProperty(&TMemo::SetScrollBars, std::vector<std::pair<const char*, TScrollStyle>>{
-                                                            {"ssNone", TScrollStyle::ssNone},
-                                                            {"ssHorizontal", TScrollStyle::ssHorizontal},
-                                                            {"ssVertical", TScrollStyle::ssVertical},
-                                                            {"ssBoth", TScrollStyle::ssBoth}})}});
+     {"ScrollBars", EnumProperty(&TMemo::SetScrollBars,
+                                 EnumNames<TScrollStyle>{
+                                   {"ssNone", TScrollStyle::ssNone}, {"ssHorizontal", TScrollStyle::ssHorizontal},
+                                   {"ssVertical", TScrollStyle::ssVertical}, {"ssBoth", TScrollStyle::ssBoth}})}});
 
 const TControlClass& TMemo::Class() { return kMemoClass; }
 
@@ -342,11 +340,10 @@ const TControlClass kSplitterClass(
     {{"MinSize", IntegerProperty(&TSplitter::SetMinSize)},
      {"AutoSnap", BooleanProperty(&TSplitter::SetAutoSnap)},
      {"Beveled", BooleanProperty(&TSplitter::SetBeveled)},
-     {"ResizeStyle", EnumProperty(&TSplitter::SetResizeStyle, std::vector<std::pair<const char*, TResizeStyle>>{
-                                                                  {"rsNone", TResizeStyle::rsNone},
-                                                                  {"rsLine", TResizeStyle::rsLine},
-                                                                  {"rsUpdate", TResizeStyle::rsUpdate},
-                                                                  {"rsPattern", TResizeStyle::rsPattern}})}});
+     {"ResizeStyle", EnumProperty(&TSplitter::SetResizeStyle,
+                                  EnumNames<TResizeStyle>{
+                                    {"rsNone", TResizeStyle::rsNone}, {"rsLine", TResizeStyle::rsLine},
+                                    {"rsUpdate", TResizeStyle::rsUpdate}, {"rsPattern", TResizeStyle::rsPattern}})}});
 
 const TControlClass& TSplitter::Class() { return kSplitterClass; }
 

@@ -12,9 +12,8 @@ class TPanel : public TWinControl {
 public:
     explicit TPanel(TComponent* owner);
 
-    const char* ClassName() const override { return StaticClassName(); }
-    static const char* StaticClassName() { return "TPanel"; }
     static const TControlClass& Class();
+    const char* ClassName() const override { return Class().Name().c_str(); }
 
     TPanelBevel BevelOuter() const { return bevelOuter_; }
     void SetBevelOuter(TPanelBevel bevel) { SetEdge(bevelOuter_, bevel); }
@@ -58,9 +57,8 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
 
-    const char* ClassName() const override { return StaticClassName(); }
-    static const char* StaticClassName() { return "TLabel"; }
     static const TControlClass& Class();
+    const char* ClassName() const override { return Class().Name().c_str(); }
 
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool wordWrap);
@@ -95,9 +93,8 @@ class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* owner);
 
-    const char* ClassName() const override { return StaticClassName(); }
-    static const char* StaticClassName() { return "TButton"; }
     static const TControlClass& Class();
+    const char* ClassName() const override { return Class().Name().c_str(); }
     bool AcceptsFocus() const override { return true; }
 
     // Input from the widget set: the native button was pressed.
@@ -125,9 +122,8 @@ class TListBox : public TWinControl {
 public:
     explicit TListBox(TComponent* owner);
 
-    const char* ClassName() const override { return StaticClassName(); }
-    static const char* StaticClassName() { return "TListBox"; }
     static const TControlClass& Class();
+    const char* ClassName() const override { return Class().Name().c_str(); }
     bool AcceptsFocus() const override { return true; }
     bool WantsKey(TKey key, TShiftState shift) const override;
 
@@ -170,9 +166,8 @@ class TMemo : public TWinControl {
 public:
     explicit TMemo(TComponent* owner);
 
-    const char* ClassName() const override { return StaticClassName(); }
-    static const char* StaticClassName() { return "TMemo"; }
     static const TControlClass& Class();
+    const char* ClassName() const override { return Class().Name().c_str(); }
     bool AcceptsFocus() const override { return true; }
     bool WantsKey(TKey key, TShiftState shift) const override;
 
@@ -229,9 +224,8 @@ class TSplitter : public TControl {
 public:
     explicit TSplitter(TComponent* owner);
 
-    const char* ClassName() const override { return StaticClassName(); }
-    static const char* StaticClassName() { return "TSplitter"; }
     static const TControlClass& Class();
+    const char* ClassName() const override { return Class().Name().c_str(); }
 
     int MinSize() const { return minSize_; }
     void SetMinSize(int size) { minSize_ = size; }

@@ -727,14 +727,7 @@ QFont ToQFont(const TFont& font) {
     return result;
 }
 
-struct QtPeers {
-    using Form = FormPeer;
-    using Panel = PanelPeer;
-    using ListBox = ListBoxPeer;
-    using Label = LabelPeer;
-    using Button = ButtonPeer;
-    using Splitter = SplitterPeer;
-    using Memo = MemoPeer;
+struct QtPeers : TPeerClasses<FormPeer, PanelPeer, ListBoxPeer, LabelPeer, ButtonPeer, SplitterPeer, MemoPeer> {
     static QWidget* NativeParent(IControlPeer& parent) { return WidgetOf(parent); }
 };
 

@@ -1034,14 +1034,7 @@ bool ApplyKeyboardRules(const MSG& message) {
     return press ? control->HandleKeyDown(key, shift) : control->HandleKeyUp(key, shift);
 }
 
-struct Win32Peers {
-    using Form = FormPeer;
-    using Panel = PanelPeer;
-    using ListBox = ListBoxPeer;
-    using Label = LabelPeer;
-    using Button = ButtonPeer;
-    using Splitter = SplitterPeer;
-    using Memo = MemoPeer;
+struct Win32Peers : TPeerClasses<FormPeer, PanelPeer, ListBoxPeer, LabelPeer, ButtonPeer, SplitterPeer, MemoPeer> {
     static HWND NativeParent(IControlPeer& parent) { return WindowOf(parent); }
 };
 
