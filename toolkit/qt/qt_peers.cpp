@@ -181,6 +181,18 @@ protected:
     WidgetClass* widget_;
 };
 
+// A widget that hands the input the core decides on to its control first.
+template <class Base, class Control>
+class InputWidget : public Base {
+public:
+    InputWidget(Control& control, QWidget* parent) : Base(parent), control_(control) {}
+
+protected:
+    bool event(QEvent* event) override { return ForwardInput(control_, event) || Base::event(event); }
+
+    Control& control_;
+};
+
 // ---- Windows ----------------------------------------------------------------------
 
 // Qt's own connection to the X server, so that our requests keep their order among
@@ -392,9 +404,9 @@ protected:
 
 // ---- Panels -----------------------------------------------------------------------
 
-class PanelWidget : public QWidget {
+class PanelWidget : public InputWidget<QWidget, TPanel> {
 public:
-    PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+    PanelWidget(TPanel& panel, QWidget* parent) : InputWidget(panel, parent) {
         setAutoFillBackground(true);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -408,8 +420,6 @@ public:
     QRect captionArea;
 
 protected:
-    bool event(QEvent* event) override { return ForwardInput(panel_, event) || QWidget::event(event); }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QRect edge = rect();
@@ -432,8 +442,6 @@ private:
             qDrawShadePanel(&painter, edge, palette(), bevel == TPanelBevel::bvLowered, bevelWidth);
         edge.adjust(bevelWidth, bevelWidth, -bevelWidth, -bevelWidth);
     }
-
-    TPanel& panel_;
 };
 
 class PanelPeer : public Peer<IPanelPeer, PanelWidget> {
@@ -488,9 +496,9 @@ public:
     }
 };
 
-class ListWidget : public QListWidget {
+class ListWidget : public InputWidget<QListWidget, TListBox> {
 public:
-    ListWidget(TListBox& list, QWidget* parent) : QListWidget(parent), list_(list) {
+    ListWidget(TListBox& list, QWidget* parent) : InputWidget(list, parent) {
         setSelectionMode(QAbstractItemView::SingleSelection);
         setUniformItemSizes(true);
         setFocusPolicy(Qt::StrongFocus);
@@ -498,7 +506,7 @@ public:
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             if (applying) return;
             QModelIndexList rows = selectionModel()->selectedRows();
-            list_.HandleUserSelectionChange(rows.isEmpty() ? -1 : rows.front().row());
+            control_.HandleUserSelectionChange(rows.isEmpty() ? -1 : rows.front().row());
         });
     }
 
@@ -507,18 +515,16 @@ public:
     bool applying = false;
 
 protected:
-    bool event(QEvent* event) override { return ForwardInput(list_, event) || QListWidget::event(event); }
-
     bool viewportEvent(QEvent* event) override {
         // Mouse input arrives at the viewport; the core wants it in the list's own
         // coordinates, where "inside" means inside the list's client area.
         if (event->type() == QEvent::MouseButtonRelease) {
             bool result = QListWidget::viewportEvent(event);
-            ForwardInput(list_, event, viewport()->pos());
+            ForwardInput(control_, event, viewport()->pos());
             return result;
         }
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-            ForwardInput(list_, event, viewport()->pos());
+            ForwardInput(control_, event, viewport()->pos());
         return QListWidget::viewportEvent(event);
     }
 
@@ -532,9 +538,6 @@ protected:
         if (flags & QItemSelectionModel::Deselect) return QItemSelectionModel::NoUpdate;
         return flags;
     }
-
-private:
-    TListBox& list_;
 };
 
 class ListBoxPeer : public Peer<IListBoxPeer, ListWidget> {
@@ -562,9 +565,9 @@ public:
 
 // ---- Labels -----------------------------------------------------------------------
 
-class LabelWidget : public QLabel {
+class LabelWidget : public InputWidget<QLabel, TLabel> {
 public:
-    LabelWidget(TLabel& label, QWidget* parent) : QLabel(parent), label_(label) {
+    LabelWidget(TLabel& label, QWidget* parent) : InputWidget(label, parent) {
         setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setMargin(0);
@@ -573,12 +576,6 @@ public:
     }
 
     bool link = false;
-
-protected:
-    bool event(QEvent* event) override { return ForwardInput(label_, event) || QLabel::event(event); }
-
-private:
-    TLabel& label_;
 };
 
 // Qt asks once for a widget's accessible object and keeps it, before the label knows
@@ -608,19 +605,13 @@ protected:
 
 // ---- Buttons ----------------------------------------------------------------------
 
-class ButtonWidget : public QPushButton {
+class ButtonWidget : public InputWidget<QPushButton, TButton> {
 public:
-    ButtonWidget(TButton& button, QWidget* parent) : QPushButton(parent), button_(button) {
+    ButtonWidget(TButton& button, QWidget* parent) : InputWidget(button, parent) {
         setAutoDefault(false);
         setFocusPolicy(Qt::StrongFocus);
-        connect(this, &QPushButton::clicked, this, [this] { button_.HandleNativeClick(); });
+        connect(this, &QPushButton::clicked, this, [this] { control_.HandleNativeClick(); });
     }
-
-protected:
-    bool event(QEvent* event) override { return ForwardInput(button_, event) || QPushButton::event(event); }
-
-private:
-    TButton& button_;
 };
 
 class ButtonPeer : public Peer<IButtonPeer, ButtonWidget> {
@@ -633,17 +624,11 @@ protected:
 
 // ---- Splitters --------------------------------------------------------------------
 
-class SplitterWidget : public QWidget {
+class SplitterWidget : public InputWidget<QWidget, TSplitter> {
 public:
-    SplitterWidget(TSplitter& splitter, QWidget* parent) : QWidget(parent), splitter_(splitter) {
+    SplitterWidget(TSplitter& splitter, QWidget* parent) : InputWidget(splitter, parent) {
         setFocusPolicy(Qt::NoFocus);
     }
-
-protected:
-    bool event(QEvent* event) override { return ForwardInput(splitter_, event) || QWidget::event(event); }
-
-private:
-    TSplitter& splitter_;
 };
 
 class SplitterPeer : public Peer<ISplitterPeer, SplitterWidget> {
@@ -653,9 +638,9 @@ public:
 
 // ---- Memos ------------------------------------------------------------------------
 
-class MemoWidget : public QPlainTextEdit {
+class MemoWidget : public InputWidget<QPlainTextEdit, TMemo> {
 public:
-    MemoWidget(TMemo& memo, QWidget* parent) : QPlainTextEdit(parent), memo_(memo) {
+    MemoWidget(TMemo& memo, QWidget* parent) : InputWidget(memo, parent) {
         setFocusPolicy(Qt::StrongFocus);
         connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (applying) return;
@@ -666,7 +651,7 @@ public:
                 applying = false;
                 return;
             }
-            memo_.HandleUserTextChange(toPlainText().toStdString());
+            control_.HandleUserTextChange(toPlainText().toStdString());
         });
     }
 
@@ -674,16 +659,11 @@ public:
     int maxLength = 0;
 
 protected:
-    bool event(QEvent* event) override { return ForwardInput(memo_, event) || QPlainTextEdit::event(event); }
-
     bool viewportEvent(QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
-            ForwardInput(memo_, event, viewport()->pos());
+            ForwardInput(control_, event, viewport()->pos());
         return QPlainTextEdit::viewportEvent(event);
     }
-
-private:
-    TMemo& memo_;
 };
 
 class MemoPeer : public Peer<IMemoPeer, MemoWidget> {
