@@ -31,13 +31,12 @@ import subprocess
 import sys
 import time
 
-# The helpers are imported from beside this script; their compiled copies must not
-# be left in the source tree.
+# The harness is imported from beside this script; its compiled copy must not be left
+# in the source tree.
 sys.dont_write_bytecode = True
 
-import calendar_e2e as e2e  # noqa: E402
-from calendar_e2e import SetupError, check, require, xdotool  # noqa: E402
-import e2e_harness  # noqa: E402
+import e2e_harness as e2e  # noqa: E402
+from e2e_harness import SetupError, check, read_png, require, run_tool as run, xdotool  # noqa: E402
 
 TITLE, ABOUT_TITLE = e2e.TITLE, e2e.ABOUT_TITLE
 # The "?" button's middle in the calendar's client area, from its right edge and its
@@ -84,16 +83,6 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
   </mouse>
 </openbox_config>
 """
-
-
-def run(command):
-    try:
-        done = subprocess.run(command, capture_output=True, text=True, timeout=e2e.REACTION_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise e2e.Abort(f"{' '.join(command)} did not finish within {e2e.REACTION_SECONDS} s")
-    if done.returncode != 0:
-        raise e2e.Abort(f"{' '.join(command)} failed: {done.stderr.strip()}")
-    return done.stdout
 
 
 def window_info(window):
@@ -231,7 +220,6 @@ def check_rows_before_a_choice(arguments, environment, program):
     number is as plain as row 2's, and only a thin frame around row 1 shows that the
     day list has the keyboard focus."""
     import pyatspi
-    from scaling_e2e import read_png
 
     application = e2e.registered_application(program, "the program registers with the accessibility bus")
     rows = [item for item in e2e.descendants(e2e.main_frame(application))
@@ -399,4 +387,4 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e_harness.main(__file__, __doc__, add_arguments, check_frame, screen="1280x800x24", deadline=60))
+    sys.exit(e2e.main(__file__, __doc__, add_arguments, check_frame, screen="1280x800x24", deadline=60))
