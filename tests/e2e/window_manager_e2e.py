@@ -49,8 +49,8 @@ SETTLE_SECONDS = 1.0
 MOVEMENT = 50
 
 # Only what the test uses: a known title bar (title, then minimise, maximise and
-# close buttons) and the usual mouse bindings of a frame.
-OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+# close buttons) and the usual mouse bindings of a frame, filled in below.
+OPENBOX_CONFIG_TEMPLATE = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
@@ -60,29 +60,32 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
   <mouse>
     <dragThreshold>4</dragThreshold>
     <doubleClickTime>500</doubleClickTime>
-    <context name="Titlebar">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
-      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
-    </context>
-    <context name="BLCorner BRCorner TLCorner TRCorner Top Bottom Left Right">
-      <mousebind button="Left" action="Drag"><action name="Resize"/></mousebind>
-    </context>
-    <context name="Client">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
-    <context name="Iconify">
-      <mousebind button="Left" action="Click"><action name="Iconify"/></mousebind>
-    </context>
-    <context name="Maximize">
-      <mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind>
-    </context>
-    <context name="Close">
-      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
-    </context>
+{bindings}
   </mouse>
 </openbox_config>
 """
+# The left button's bindings: the parts of the frame, what the button does there, and
+# the window manager's actions that follow.
+MOUSE_BINDINGS = (
+    ("Titlebar", (("Press", ("Focus", "Raise")), ("Drag", ("Move",)), ("DoubleClick", ("ToggleMaximize",)))),
+    ("BLCorner BRCorner TLCorner TRCorner Top Bottom Left Right", (("Drag", ("Resize",)),)),
+    ("Client", (("Press", ("Focus", "Raise")),)),
+    ("Iconify", (("Click", ("Iconify",)),)),
+    ("Maximize", (("Click", ("ToggleMaximize",)),)),
+    ("Close", (("Click", ("Close",)),)),
+)
+
+
+def openbox_config():
+    contexts = []
+    for parts, bindings in MOUSE_BINDINGS:
+        lines = [f'    <context name="{parts}">']
+        for event, actions in bindings:
+            done = "".join(f'<action name="{action}"/>' for action in actions)
+            lines.append(f'      <mousebind button="Left" action="{event}">{done}</mousebind>')
+        lines.append("    </context>")
+        contexts.append("\n".join(lines))
+    return OPENBOX_CONFIG_TEMPLATE.format(bindings="\n".join(contexts))
 
 
 def window_info(window):
@@ -186,7 +189,7 @@ def wait_for_window(title, only_visible=True):
 def start_window_manager(environment):
     config = os.path.join(environment.runtime_dir, "openbox-rc.xml")
     with open(config, "w") as out:
-        out.write(OPENBOX_CONFIG)
+        out.write(openbox_config())
     manager = environment.start("openbox", ["openbox", "--config-file", config, "--sm-disable"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
