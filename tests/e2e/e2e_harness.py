@@ -557,12 +557,13 @@ class Environment:
                     process.wait()
 
 
-def start_program(arguments, environment, options=(), env=None, stderr=None, how=""):
-    """Starts the program with the given command-line options and environment (the
-    program's own by default) and waits for its window; returns the process and its
-    X window. how says in the checks' words how the program was started."""
+def start_program(arguments, environment, options=(), env=None, stdout=None, stderr=None, how=""):
+    """Starts the program with the given command-line options, environment (the
+    program's own by default) and output streams, and waits for its window; returns
+    the process and its X window. how says in the checks' words how the program was
+    started."""
     program = environment.start("gryadolet", [arguments.program, *options],
-                                env=env or environment.program_environment(), stderr=stderr)
+                                env=env or environment.program_environment(), stdout=stdout, stderr=stderr)
 
     # The search waits for the window; the program is watched meanwhile, so that a
     # crash at start is reported as one at once.
