@@ -36,7 +36,7 @@ from e2e_harness import (LIST_ORIGIN, QUESTION_BUTTON, WINE_START_SECONDS, check
 
 ROLE_PANE, ROLE_STATIC_TEXT, ROLE_SEPARATOR, ROLE_LINK = 0x10, 0x29, 0x15, 0x1E
 STATE_LINKED = 0x00400000
-# A run takes about a minute; the limit leaves room for a slow, loaded machine within
+# A run takes well under a minute; the limit leaves room for a slow, loaded machine within
 # CTest's limit on a test under Wine.
 DEADLINE_SECONDS = 240
 
