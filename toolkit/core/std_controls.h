@@ -32,7 +32,8 @@ public:
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
     void InitializePeer() override;
-    void PeerResized() override { ShowEdges(); }
+    // The caption area moves with the size; the edge does not.
+    void PeerResized() override { PanelPeer()->SetCaptionArea(ClientRect()); }
 
 private:
     // Stores one setting of the edge, which moves the client area, and shows it.
