@@ -138,6 +138,54 @@ inline void WhileAboutIsOpen(std::function<void()> action) {
     SetTimer(nullptr, 0, 10, RunPendingAction);
 }
 
+// Opens the About window with `open` and runs `step` inside its modal loop once the
+// window is shown, modal and active. The step is meant to close the window; when it
+// leaves the window open, or the window never comes up, the test fails and the loop is
+// ended here, so that `open` always returns. Returns whether the step ran.
+inline bool RunWhileAboutIsOpen(const std::function<void()>& open, const std::function<void()>& step) {
+    static std::function<void()> pending;
+    static DWORD deadline = 0;
+    struct Tick {
+        static void CALLBACK Run(HWND, UINT, UINT_PTR timer, DWORD) {
+            if (!pending || !FrmAbout || !FrmAbout->Modal()) return;
+            HWND about = FrmAbout->Peer() ? Window(FrmAbout) : nullptr;
+            if (!about || !IsWindowVisible(about) || GetActiveWindow() != about) {
+                if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
+                    ADD_FAILURE() << "the About window was shown but never became the active modal window";
+                    pending = nullptr;
+                    KillTimer(nullptr, timer);
+                    FrmAbout->SetModalResult(tk::mrCancel);
+                }
+                return;
+            }
+            KillTimer(nullptr, timer);
+            std::function<void()> action = std::move(pending);
+            pending = nullptr;
+            action();
+            if (FrmAbout->Modal() && FrmAbout->ModalResult() == tk::mrNone) {
+                ADD_FAILURE() << "the About window is still open after the step";
+                FrmAbout->SetModalResult(tk::mrCancel);
+            }
+        }
+    };
+    bool ran = false;
+    pending = [&] {
+        ran = true;
+        step();
+    };
+    deadline = GetTickCount() + 5000;
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, Tick::Run);
+    open();
+    if (pending) {
+        pending = nullptr;
+        KillTimer(nullptr, timer);
+    }
+    // What closing left queued, the calendar's activation among it, is delivered now, as
+    // the program's own loop would deliver it before anything else happens.
+    Pump();
+    return ran;
+}
+
 // The program as its main module starts it, up to the event loop, which the tests run
 // pass by pass instead.
 class ProgramTest : public ::testing::Test {
