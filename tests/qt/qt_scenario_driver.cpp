@@ -91,6 +91,8 @@ public:
         // Qt names Tab with Shift a key of its own.
         Qt::Key qtKey = key == Key::Tab && (modifiers & scenario::kShift) ? Qt::Key_Backtab : QtKey(key);
         QTest::keyClick(ActiveWindowHandle(), qtKey, QtModifiers(modifiers));
+        // What the key posted (a close, a repaint) is delivered before anything is read.
+        QApplication::processEvents();
     }
     void KeyDown(Key key) override { QTest::keyPress(ActiveWindowHandle(), QtKey(key)); }
     void KeyUp(Key key) override { QTest::keyRelease(ActiveWindowHandle(), QtKey(key)); }

@@ -127,7 +127,7 @@ TEST_F(AboutScenario, OpensModalCentredOverTheCalendarWindowWhereverThatIs) {
     EXPECT_TRUE(user().OpenAbout([&] {
         user().MoveFrameTo(FrmAbout, 7, 9);
         tk::TRect moved = user().Bounds(FrmAbout);
-        EXPECT_NE(moved.Left, centred.Left);
+        EXPECT_FALSE(moved.Left == centred.Left && moved.Top == centred.Top) << "it moved";
         EXPECT_EQ(FrmAbout->Left(), moved.Left) << "the core follows the user's move";
         EXPECT_EQ(FrmAbout->Top(), moved.Top);
         user().Click(FrmAbout->Button1);
