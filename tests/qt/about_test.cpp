@@ -106,19 +106,7 @@ std::string SiteUrl() { return std::string("https://") + kWebSiteAddress; }
 // The program as its main module builds it, both windows created, the calendar shown.
 class AboutWindow : public ProgramTest {
 protected:
-    void SetUp() override {
-        platform = std::make_unique<tk::TPlatform>(tk::qt::CreateWidgetSet("qt_tests"));
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
-        tk::Application->CreateForm(FrmMain);
-        tk::Application->CreateForm(FrmAbout);
-        tk::Application->MainForm()->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Native(FrmMain)));
-    }
-    void TearDown() override {
-        ProgramTest::TearDown();
-        FrmAbout = nullptr;
-    }
+    void SetUp() override { StartProgram(platform, true); }
 
     static QPlainTextEdit* MemoWidget() { return Native<QPlainTextEdit>(FrmAbout->Memo1); }
 };

@@ -11,21 +11,27 @@
 
 #include "qt/qt_widget_set.h"
 
-void ProgramTest::SetUp() {
+void StartProgram(std::unique_ptr<tk::TPlatform>& platform, bool withAboutWindow) {
     platform = std::make_unique<tk::TPlatform>(tk::qt::CreateWidgetSet("qt_tests"));
     tk::RequireDerivedFormResource = true;
     tk::Application->Initialize();
     tk::Application->CreateForm(FrmMain);
+    if (withAboutWindow) tk::Application->CreateForm(FrmAbout);
     // The first step of Run; the tests run the loop themselves.
     tk::Application->MainForm()->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Native(FrmMain)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(FrmMain)));
 }
 
-void ProgramTest::TearDown() {
+void EndProgram(std::unique_ptr<tk::TPlatform>& platform) {
     platform.reset();
     FrmMain = nullptr;
+    FrmAbout = nullptr;
     tk::RequireDerivedFormResource = false;
 }
+
+void ProgramTest::SetUp() { StartProgram(platform, false); }
+
+void ProgramTest::TearDown() { EndProgram(platform); }
 
 QString ProgramTest::ShownText() { return Native<QLabel>(FrmMain->LblContent)->text(); }
 

@@ -34,6 +34,12 @@ protected:
     std::unique_ptr<tk::TPlatform> platform;
 };
 
+// The program started as its main module starts it, the calendar window created and shown
+// (and the About window created, hidden, where asked), up to the running event loop; and
+// ended again, every window destroyed.
+void StartProgram(std::unique_ptr<tk::TPlatform>& platform, bool withAboutWindow);
+void EndProgram(std::unique_ptr<tk::TPlatform>& platform);
+
 // The Qt widget behind a control.
 inline QWidget* WidgetOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Peer()); }
 // The About window's native window, which is made when the window is first shown.

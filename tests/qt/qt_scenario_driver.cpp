@@ -54,21 +54,11 @@ class QtScenarioDriver : public scenario::ScenarioDriver {
 public:
     ~QtScenarioDriver() override {
         otherProgram_.reset();
-        platform_.reset();
-        FrmMain = nullptr;
-        FrmAbout = nullptr;
-        tk::RequireDerivedFormResource = false;
+        EndProgram(platform_);
     }
 
     void Start() override {
-        platform_ = std::make_unique<tk::TPlatform>(tk::qt::CreateWidgetSet("qt_tests"));
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
-        tk::Application->CreateForm(FrmMain);
-        tk::Application->CreateForm(FrmAbout);
-        // The first step of Run; the tests run the loop themselves.
-        tk::Application->MainForm()->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(FrmMain)));
+        StartProgram(platform_, true);
         ASSERT_TRUE(QTest::qWaitForWindowActive(WidgetOf(FrmMain)));
     }
 

@@ -44,35 +44,6 @@ std::wstring FromUnixPath(const std::string& path) {
     return windows;
 }
 
-void SendKey(WORD key, bool release) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(input));
-}
-
-void PressWith(WORD modifier, WORD key) {
-    SendKey(modifier, false);
-    PressKey(key);
-    SendKey(modifier, true);
-    Pump();
-}
-
-void Type(const std::wstring& text) {
-    for (wchar_t c : text) {
-        INPUT input[2]{};
-        for (INPUT& one : input) {
-            one.type = INPUT_KEYBOARD;
-            one.ki.wScan = c;
-            one.ki.dwFlags = KEYEVENTF_UNICODE;
-        }
-        input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-    }
-    Pump();
-}
-
 // Runs `answer` once the error dialog shows: the dialog runs a modal loop of the
 // system's own, and the test's code waits behind what raised it.
 std::function<void(HWND)> pendingAnswer;
@@ -89,6 +60,17 @@ void WhenErrorDialogShows(std::function<void(HWND)> answer) {
     SetTimer(nullptr, 0, 10, AnswerErrorDialog);
 }
 
+// The format of a bitmap of 32-bit pixels, the top row first.
+BITMAPINFO TopDownFormat(int width, int height) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    return format;
+}
+
 // An icon's picture, its size and its colour pixels.
 struct IconPicture {
     int size = 0;
@@ -101,12 +83,7 @@ IconPicture PictureOf(HICON icon, bool destroy = false) {
     BITMAP bitmap{};
     GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
     picture.size = bitmap.bmWidth;
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = bitmap.bmWidth;
-    format.bmiHeader.biHeight = -bitmap.bmHeight;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
+    BITMAPINFO format = TopDownFormat(bitmap.bmWidth, bitmap.bmHeight);
     picture.pixels.resize(static_cast<size_t>(bitmap.bmWidth) * static_cast<size_t>(bitmap.bmHeight));
     HDC screen = GetDC(nullptr);
     GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), picture.pixels.data(), &format,
@@ -136,17 +113,7 @@ protected:
         label_ = Window(FrmMain->LblContent);
     }
 
-    int SelectedRow() const { return static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)); }
-    RECT RowRect(int row) const {
-        RECT rect{};
-        SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
-        return rect;
-    }
-    void ClickRow(int row) {
-        SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
-        RECT rect = RowRect(row);
-        Click(list_, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    }
+    void ClickRow(int row) { ClickListRow(list_, row); }
     HWND AboutWindow() const { return Window(FrmAbout); }
     // Opens the About window once and closes it, as the user does: its native windows are
     // made at its first showing and kept from then on.
@@ -226,16 +193,11 @@ TEST_F(Win32Program, TheAboutWindowsLabelsTakeTheSizeOfTheirTextInTheirFont) {
     bool ran = false;
     WhileAboutIsOpen([&] {
         ran = true;
-        for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
-            HWND window = Window(label);
-            SCOPED_TRACE(TextOf(window));
-            RECT needed = TextExtent(window);
-            RECT client;
-            GetClientRect(window, &client);
-            EXPECT_EQ(client.right, needed.right);
-            EXPECT_EQ(client.bottom, needed.bottom);
+        ForEachAboutLabel([](tk::TLabel* label, RECT needed, RECT shown) {
+            EXPECT_EQ(shown.right, needed.right);
+            EXPECT_EQ(shown.bottom, needed.bottom);
             EXPECT_EQ(label->Width(), needed.right);
-        }
+        });
         LOGFONTW title{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label1), WM_GETFONT, 0, 0)), sizeof(title),
                    &title);
@@ -469,10 +431,7 @@ TEST(Win32WindowProcedure, AnExceptionThatLeavesTheCoreGoesToTheDialogNotThrough
         text = TextOf(GetDlgItem(dialog, 0xFFFF));
         ClickCentre(GetDlgItem(dialog, IDOK));
     });
-    HWND list = Window(FrmMain->ListBoxLeft);
-    RECT row{};
-    SendMessageW(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
-    EXPECT_NO_THROW(Click(list, (row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    EXPECT_NO_THROW(ClickListRow(Window(FrmMain->ListBoxLeft), 3));
     EXPECT_EQ(text.rfind("Before the start.", 0), 0u) << text;
     EXPECT_FALSE(tk::Application->Terminated());
     platform.reset();
@@ -609,12 +568,7 @@ Picture Draw(HWND window, const std::function<LRESULT(HDC)>& draw, LRESULT* resu
     Picture picture;
     picture.width = client.right;
     picture.height = client.bottom;
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = picture.width;
-    format.bmiHeader.biHeight = -picture.height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
+    BITMAPINFO format = TopDownFormat(picture.width, picture.height);
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);

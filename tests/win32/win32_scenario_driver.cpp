@@ -38,14 +38,6 @@ WORD VirtualKey(Key key) {
     return 0;
 }
 
-void SendKey(WORD key, bool release) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(input));
-}
-
 // Holds the modifier keys down while it lives.
 class HeldModifiers {
 public:
@@ -79,30 +71,18 @@ public:
             DestroyWindow(otherProgram_);
             UnregisterClassW(kOtherProgramClass, GetModuleHandleW(nullptr));
         }
-        platform_.reset();
-        FrmMain = nullptr;
-        FrmAbout = nullptr;
+        EndProgram(platform_);
         tk::RequireDerivedFormResource = false;
     }
 
     void Start() override {
-        platform_ = std::make_unique<tk::TPlatform>(tk::win32::CreateWidgetSet());
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
-        tk::Application->CreateForm(FrmMain);
-        tk::Application->CreateForm(FrmAbout);
-        FrmMain->Show();
-        Pump(100);
+        StartProgram(platform_);
         ASSERT_TRUE(IsWindowVisible(Window(FrmMain)));
     }
 
     void ClickRow(int row, unsigned modifiers) override {
-        HWND list = Window(FrmMain->ListBoxLeft);
-        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
-        RECT rect{};
-        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
         HeldModifiers held(modifiers);
-        win32_test::Click(list, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        ClickListRow(Window(FrmMain->ListBoxLeft), row);
     }
     void ClickBelowTheRows() override {
         HWND list = Window(FrmMain->ListBoxLeft);
@@ -134,23 +114,7 @@ public:
         SendKey(VirtualKey(key), true);
         Pump();
     }
-    void Type(const std::string& text) override {
-        for (wchar_t c : tk::win32::Widen(text)) {
-            if (c == L'\n') {
-                PressKey(VK_RETURN);
-                continue;
-            }
-            INPUT input[2]{};
-            for (INPUT& one : input) {
-                one.type = INPUT_KEYBOARD;
-                one.ki.wScan = c;
-                one.ki.dwFlags = KEYEVENTF_UNICODE;
-            }
-            input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-            SendInput(2, input, sizeof(INPUT));
-        }
-        Pump();
-    }
+    void Type(const std::string& text) override { win32_test::Type(tk::win32::Widen(text)); }
 
     void DragSplitter(int movement, Button button) override {
         HWND splitter = Window(FrmMain->Splitter1);
