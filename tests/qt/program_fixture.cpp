@@ -104,3 +104,15 @@ DialogAnswerer::DialogAnswerer(QMessageBox::StandardButton answer) : poller_(std
 }
 
 DialogAnswerer::~DialogAnswerer() = default;
+
+int RunOwnMainModule(QMessageBox::StandardButton answer, std::unique_ptr<DialogAnswerer>& answerer,
+                     const std::function<void()>& mainModule) {
+    int status = tk::RunProgram([] { return tk::qt::CreateWidgetSet("gryadolet"); }, [&] {
+        answerer = std::make_unique<DialogAnswerer>(answer);
+        tk::RequireDerivedFormResource = true;
+        tk::Application->Initialize();
+        mainModule();
+    });
+    tk::RequireDerivedFormResource = false;
+    return status;
+}

@@ -77,3 +77,9 @@ private:
     class Poller;
     std::unique_ptr<Poller> poller_;
 };
+
+// Runs a main module of the test's own as the program runs its own, with the error
+// dialog answered by `answer` from the start: the application initialized and every
+// window's description required of its own class. Returns the program's exit status.
+int RunOwnMainModule(QMessageBox::StandardButton answer, std::unique_ptr<DialogAnswerer>& answerer,
+                     const std::function<void()>& mainModule);
