@@ -221,6 +221,7 @@ private:
         void SetFocus() override {}
         void SetAccessibleName(const std::string&) override {}
         void BringToFrontAndActivate() override { Write("activate"); }
+        bool IsActive() const override { return Application && Application->ActiveForm() == &form_; }
         void SetModal(bool modal, IFormPeer*) override { Write(modal ? "modal" : "modeless"); }
 
     private:

@@ -375,10 +375,9 @@ def check_frame(arguments, environment):
     xdotool("windowactivate", "--sync", str(other_window))
     seen = e2e.poll(active_window, other_window)
     require(seen == other_window, "another program becomes active while the About window is open", seen)
-    # Qt hears that its window lost the focus a moment after the X server says so, in
-    # case the focus comes straight back; a user takes longer than that to get to the
-    # task bar.
-    settle()
+    # Qt hears that its window lost the focus only a moment after the X server says so,
+    # in case the focus comes straight back; the close request comes at once, before Qt
+    # has heard, so the program must ask the X server which window is active.
     # A close request to the About window, as a task bar makes while the user is elsewhere.
     e2e.send_close_request(environment.display, about)
     seen = e2e.poll(lambda: shown(about), False)

@@ -760,6 +760,13 @@ TEST(Win32StartUp, TheFirstWindowShowsAsTheProgramWasStarted) {
             }
         }
         ASSERT_NE(main, nullptr);
+        // Wine carries a maximised start out through the X server, which on a loaded
+        // machine may take a while after the window is first shown.
+        for (DWORD start = GetTickCount(); c.show == SW_SHOWMAXIMIZED && GetTickCount() - start < 10000; Sleep(50)) {
+            RECT client;
+            GetClientRect(main, &client);
+            if (IsZoomed(main) && client.right > 716) break;
+        }
         Sleep(300);
         EXPECT_EQ(IsZoomed(main) != FALSE, c.show == SW_SHOWMAXIMIZED);
         EXPECT_EQ(IsIconic(main) != FALSE, c.show == SW_SHOWMINNOACTIVE);

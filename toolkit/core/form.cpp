@@ -131,7 +131,9 @@ TModalResult TForm::ShowModal() {
     // Closing. The window has no close query of its own to ask, so it may close.
     TModalResult result = modalResult_;
     for (auto form = disabled.rbegin(); form != disabled.rend(); ++form) (*form)->SetEnabled(true);
-    bool wasActive = Application->ActiveForm() == this;
+    // The platform is asked rather than the last report of activation, which may still
+    // be on its way when the user switched to another program a moment ago.
+    bool wasActive = peer ? peer->IsActive() : Application->ActiveForm() == this;
     Hide();
     modal_ = false;
     if (peer) peer->SetModal(false, nullptr);

@@ -45,6 +45,9 @@ class IFormPeer : public IControlPeer {
 public:
     // Raises the window above the others and makes it the active window.
     virtual void BringToFrontAndActivate() = 0;
+    // Whether the window is the active one at this moment, as the platform knows it
+    // now: the reports of activation may come a while after the change.
+    virtual bool IsActive() const = 0;
     // Tells the window manager that the window is shown modally over `owner` (set while
     // hidden), so that it keeps the window above it and out of the task bar.
     virtual void SetModal(bool modal, IFormPeer* owner) = 0;

@@ -182,6 +182,13 @@ protected:
 
 // ---- Windows ----------------------------------------------------------------------
 
+// Qt's own connection to the X server, so that our requests keep their order among
+// Qt's; there is none on other platforms.
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 // The window manager's commands that an X window takes, as the Motif window-manager
 // hints list them; window managers read the hints again whenever they change.
 class FrameCommands {
@@ -248,12 +255,7 @@ private:
     static constexpr uint32_t kFunctionsGiven = 1;
     static constexpr uint32_t kResize = 2, kMove = 4, kMaximize = 16, kClose = 32;
 
-    // Qt's own connection to the X server, so that these requests keep their order
-    // among Qt's; there is none on other platforms.
-    static xcb_connection_t* Connection() {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        return x11 ? x11->connection() : nullptr;
-    }
+    static xcb_connection_t* Connection() { return X11Connection(); }
     static xcb_atom_t HintsAtom(xcb_connection_t* connection) {
         static const char name[] = "_MOTIF_WM_HINTS";
         xcb_intern_atom_reply_t* reply =
@@ -342,6 +344,18 @@ public:
     void BringToFrontAndActivate() override {
         widget_->raise();
         widget_->activateWindow();
+    }
+    // Qt hears that its window lost the input focus a while after the X server moved
+    // it, in case it comes straight back; the X server itself knows at once.
+    bool IsActive() const override {
+        xcb_connection_t* connection = X11Connection();
+        if (!connection || !widget_->testAttribute(Qt::WA_WState_Created)) return widget_->isActiveWindow();
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        if (!reply) return widget_->isActiveWindow();
+        bool focused = reply->focus == static_cast<xcb_window_t>(widget_->winId());
+        std::free(reply);
+        return focused;
     }
     void SetModal(bool modal, IFormPeer* owner) override {
         // While shown modally the window is its owner's dialog, so that the window

@@ -507,6 +507,7 @@ public:
         SetForegroundWindow(Window());
         SetActiveWindow(Window());
     }
+    bool IsActive() const override { return GetForegroundWindow() == Window(); }
     // While shown modally the window is owned by the window it is modal over, so that
     // the system keeps it above its owner and out of the task bar.
     void SetModal(bool modal, IFormPeer* owner) override {
