@@ -1,5 +1,9 @@
+// The About window on Qt's widgets, in what is Qt's own: fonts, pixels, the memo's
+// wrapping, input sent past Qt's modality, the web site opener and the shell's stand-in,
+// the window's lifetime. What a user does with the window is in the scenarios shared
+// with the Win32 tests (tests/scenarios).
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>

@@ -1,11 +1,13 @@
+// The calendar window on Qt's widgets, in what is Qt's own: fonts, cursors, pixels,
+// word wrap. What a user does with the window is in the scenarios shared with the Win32
+// tests (tests/scenarios).
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-
-#include <set>
 
 #include "program_fixture.h"
 

@@ -1,10 +1,12 @@
 // The program on the Win32 widget set: real windows and native controls, driven with
 // input that the system queues as if it came from the mouse and the keyboard, and
-// checked through what the system reports of its windows.
+// checked through what the system reports of its windows. What a user does with the
+// windows is in the scenarios shared with the Qt tests (tests/scenarios); here is what
+// is the system's own: frames, icons, fonts, styles, pixels, messages, the error dialog
+// and the shell.
 
 #include <gtest/gtest.h>
 
-#include "forms/day_texts.h"
 #include "win32/win32_api.h"
 
 #include <algorithm>
@@ -34,8 +36,6 @@ std::intptr_t CallShell(const char* operation, const char* file);
 namespace {
 
 using namespace win32_test;
-
-const std::vector<std::string> kDays(kDayTexts.begin(), kDayTexts.end());
 
 // A Linux path as Wine shows it to Windows programs, under its drive Z:.
 std::wstring FromUnixPath(const std::string& path) {
