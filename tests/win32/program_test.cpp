@@ -664,6 +664,24 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
     return TRUE;
 }
 
+// Alt+F4 is the system's own way of closing the active window, which the system turns
+// into a close command; it closes the About window as the shared scenarios' ways do.
+// Qt's offscreen platform has no window system that would do the same.
+TEST_F(Win32Program, AltF4ClosesTheAboutWindowAndGivesTheCalendarBack) {
+    ClickRow(6);
+    HWND about = nullptr;
+    EXPECT_TRUE(RunWhileAboutIsOpen([] { ClickCentre(Window(FrmMain->Button1)); }, [&] {
+        about = AboutWindow();
+        PressWith(VK_MENU, VK_F4);
+    }));
+    EXPECT_FALSE(IsWindowVisible(about));
+    EXPECT_EQ(FrmAbout->ModalResult(), tk::mrCancel);
+    EXPECT_TRUE(IsWindowEnabled(Window(FrmMain)));
+    EXPECT_EQ(GetActiveWindow(), Window(FrmMain));
+    EXPECT_EQ(static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)), 6);
+    EXPECT_FALSE(tk::Application->Terminated()) << "the calendar stays open";
+}
+
 // Every child window has a control id of its own.
 TEST_F(Win32Program, EveryChildWindowHasAControlIdOfItsOwn) {
     MakeAboutWindows();
