@@ -28,14 +28,23 @@ public:
     ~TLoggedForm() override { destroyedForms.push_back(Name()); }
 };
 
-class TFirstForm : public TLoggedForm {
+// A window class that publishes nothing but its name, under which the reader looks
+// for its description.
+template <class Base, const char* ClassName>
+class TNamedForm : public Base {
 public:
-    using TLoggedForm::TLoggedForm;
+    using Base::Base;
     const TFormClass* FormClass() const override {
-        static const TFormClass info("TFirstForm");
+        static const TFormClass info(ClassName);
         return &info;
     }
 };
+
+constexpr char kFirstFormClass[] = "TFirstForm";
+using TFirstForm = TNamedForm<TLoggedForm, kFirstFormClass>;
+// No description goes by this name.
+constexpr char kMissingFormClass[] = "TMissingForm";
+using TMissingForm = TNamedForm<TForm, kMissingFormClass>;
 
 class TSecondForm;
 TSecondForm* SecondForm = nullptr;
@@ -59,28 +68,33 @@ public:
     bool createdRan = false;
 };
 
-class TMissingForm : public TForm {
-public:
-    using TForm::TForm;
-    const TFormClass* FormClass() const override {
-        static const TFormClass info("TMissingForm");
-        return &info;
+// Every test starts, and leaves the next one, with the test windows' shared state
+// as at the start of a program.
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+
+private:
+    static void Reset() {
+        destroyedForms.clear();
+        TSecondForm::throwInCreate = nullptr;
+        SecondForm = nullptr;
+        RequireDerivedFormResource = false;
     }
 };
 
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public WindowsTest {
 protected:
     void SetUp() override {
-        destroyedForms.clear();
-        TSecondForm::throwInCreate = nullptr;
+        WindowsTest::SetUp();
         RequireDerivedFormResource = true;
         application = std::make_unique<TApplication>();
         Application = application.get();
     }
     void TearDown() override {
         application.reset();
-        RequireDerivedFormResource = false;
-        TSecondForm::throwInCreate = nullptr;
+        WindowsTest::TearDown();
     }
     std::unique_ptr<TApplication> application;
 };
@@ -237,19 +251,8 @@ private:
 // Cancel in the error dialog halts the program at once, wherever the exception came
 // from: nothing more of the program runs, its windows are destroyed as at the end,
 // the newest first, and the exit status is 1.
-class HaltTest : public ::testing::Test {
+class HaltTest : public WindowsTest {
 protected:
-    void SetUp() override {
-        destroyedForms.clear();
-        TSecondForm::throwInCreate = nullptr;
-        SecondForm = nullptr;
-    }
-    void TearDown() override {
-        RequireDerivedFormResource = false;
-        TSecondForm::throwInCreate = nullptr;
-        SecondForm = nullptr;
-    }
-
     // Runs `mainModule` as the program's, on the scripted widget set.
     int Run(const std::function<void()>& mainModule) {
         return RunProgram(
@@ -263,6 +266,18 @@ protected:
                 Application->Initialize();
                 mainModule();
             });
+    }
+
+    // A first pass of the event loop: the calendar is activated, then a handler shows
+    // the second window modally; callerWentOn says whether the code after ShowModal ran.
+    static std::vector<std::function<void()>> ShowSecondModally(TFirstForm*& first, bool& callerWentOn) {
+        return {[&first] { first->HandleActivate(); },
+                [&callerWentOn] {
+                    DeliverEvent([&callerWentOn] {
+                        SecondForm->ShowModal();
+                        callerWentOn = true;
+                    });
+                }};
     }
 
     // What the windows were told from the error dialog on.
@@ -300,13 +315,7 @@ TEST_F(HaltTest, CancelInsideAModalLoopTakesNoneOfTheClosingSteps) {
         Application->CreateForm(first);
         Application->CreateForm(SecondForm);
         scripted->passes = {
-            {[&] { first->HandleActivate(); },
-             [&] {
-                 DeliverEvent([&] {
-                     SecondForm->ShowModal();
-                     callerWentOn = true;
-                 });
-             }},
+            ShowSecondModally(first, callerWentOn),
             // The modal loop's own passes: the window is activated, then a handler fails.
             {[&] { SecondForm->HandleActivate(); }, [] { DeliverEvent([] { throw Exception("frost"); }); }},
             {[&] { laterPassRan = true; }},
@@ -350,13 +359,7 @@ TEST_F(HaltTest, OKLetsTheModalLoopCloseAsUsual) {
         Application->CreateForm(SecondForm);
         scripted->answer = TDialogAnswer::OK;
         scripted->passes = {
-            {[&] { first->HandleActivate(); },
-             [&] {
-                 DeliverEvent([&] {
-                     SecondForm->ShowModal();
-                     callerWentOn = true;
-                 });
-             }},
+            ShowSecondModally(first, callerWentOn),
             {[&] { SecondForm->HandleActivate(); }, [] { DeliverEvent([] { throw Exception("frost"); }); },
              [&] { SecondForm->HandleCloseRequest(); }},
             {[&] { first->HandleCloseRequest(); }},

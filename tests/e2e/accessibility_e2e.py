@@ -25,13 +25,12 @@ not set up its environment.
 
 import sys
 
-# The helpers are imported from beside this script; their compiled copies must not
-# be left in the source tree.
+# The harness is imported from beside this script; its compiled copy must not be left
+# in the source tree.
 sys.dont_write_bytecode = True
 
-import calendar_e2e as e2e  # noqa: E402
-from calendar_e2e import check, click, descendants, extents, fresh, poll, require, short, the_one  # noqa: E402
-import e2e_harness  # noqa: E402
+import e2e_harness as e2e  # noqa: E402
+from e2e_harness import check, click, descendants, extents, fresh, poll, require, short, the_one  # noqa: E402
 
 # The memo holds the change history line by line, the continuation lines indented
 # with spaces, exactly as the About window's description gives them.
@@ -57,12 +56,7 @@ def names_and_roles(items):
 def check_tree(arguments, environment):
     import pyatspi
 
-    try:
-        days = e2e.parse_day_texts(arguments.days)
-    except (OSError, ValueError, UnicodeDecodeError) as error:
-        raise e2e.SetupError(f"cannot read the day texts: {error}")
-    if len(days) != 31:
-        raise e2e.SetupError(f"{arguments.days} holds {len(days)} texts instead of 31")
+    days = e2e.read_day_texts(arguments.days)
 
     program, window, _, application = e2e.launch(arguments, environment)
 
@@ -164,4 +158,4 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e_harness.main(__file__, __doc__, add_arguments, check_tree, screen="1280x800x24", deadline=40))
+    sys.exit(e2e.main(__file__, __doc__, add_arguments, check_tree, screen="1280x800x24", deadline=40))

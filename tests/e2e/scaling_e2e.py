@@ -23,19 +23,14 @@ not set up its environment.
 """
 
 import os
-import struct
-import subprocess
 import sys
-import time
-import zlib
 
-# The helpers are imported from beside this script; their compiled copies must not
-# be left in the source tree.
+# The harness is imported from beside this script; its compiled copy must not be left
+# in the source tree.
 sys.dont_write_bytecode = True
 
-import calendar_e2e as e2e  # noqa: E402
-from calendar_e2e import check, descendants, extents, require, the_one  # noqa: E402
-import e2e_harness  # noqa: E402
+import e2e_harness as e2e  # noqa: E402
+from e2e_harness import check, descendants, extents, read_png, require, the_one  # noqa: E402
 
 SCALE = 2
 # Room for the scaled window at its scaled position, with a margin.
@@ -47,59 +42,6 @@ INK_LIMIT = 100
 # rounds, which is well under a tenth of a caption or a line.
 SIZE_TOLERANCE = 0.1
 MONTH, DESCRIPTION, BUTTON_NAME = "Декабрь 2011", "Описание", "О программе"
-
-
-def read_png(path):
-    """The pixels of a PNG as written by x_screenshot (8-bit RGB or RGBA, not
-    interlaced): width, height and a function telling whether a pixel is ink, and
-    one giving its colour. Written out here because the test may rely on nothing
-    beyond Python's standard library to read an image."""
-    with open(path, "rb") as source:
-        data = source.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise e2e.Abort(f"{path} is not a PNG file")
-    position, compressed, header = 8, [], None
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            compressed.append(body)
-        position += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or colour_type not in (2, 6) or interlace:
-        raise e2e.Abort(f"{path} is a PNG of a kind this test does not read (depth {depth}, colour type "
-                        f"{colour_type}, interlace {interlace})")
-    pixel = 3 if colour_type == 2 else 4
-    stride = width * pixel
-    raw = zlib.decompress(b"".join(compressed))
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        if kind == 1:
-            for i in range(pixel, stride):
-                line[i] = (line[i] + line[i - pixel]) & 0xFF
-        elif kind == 2:
-            line = bytearray((a + b) & 0xFF for a, b in zip(line, previous))
-        elif kind == 3:
-            for i in range(stride):
-                line[i] = (line[i] + ((line[i - pixel] if i >= pixel else 0) + previous[i]) // 2) & 0xFF
-        elif kind == 4:
-            for i in range(stride):
-                a = line[i - pixel] if i >= pixel else 0
-                b, c = previous[i], previous[i - pixel] if i >= pixel else 0
-                estimate = a + b - c
-                pa, pb, pc = abs(estimate - a), abs(estimate - b), abs(estimate - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(line)
-        previous = line
-
-    def colour(x, y):
-        return tuple(rows[y][x * pixel:x * pixel + 3])
-
-    return width, height, colour
 
 
 class Picture:
@@ -142,21 +84,11 @@ def text_lines(ink_rows):
 
 def launch(arguments, environment, scale):
     """Starts the program at the given scale and waits for its window and its
-    accessible application. Unlike calendar_e2e.launch, it does not expect the
+    accessible application. Unlike e2e_harness.launch, it does not expect the
     window at its unscaled place."""
     env = environment.program_environment()
     env["QT_SCALE_FACTOR"] = str(scale)
-    program = environment.start("gryadolet", [arguments.program], env=env)
-    search = environment.start("xdotool search", ["xdotool", "search", "--sync", "--name", f"^{e2e.TITLE}$"],
-                               stdout=subprocess.PIPE, text=True)
-    deadline = time.monotonic() + 15
-    while search.poll() is None and program.poll() is None and time.monotonic() < deadline:
-        time.sleep(0.05)
-    require(program.poll() is None, f"at scale {scale} the program starts and stays running",
-            f"exit status {program.returncode}")
-    found = search.stdout.read().split() if search.poll() == 0 else []
-    require(len(found) == 1, f"at scale {scale} one window titled {e2e.TITLE!r} appears within 15 s", found)
-    window = int(found[0])
+    program, window = e2e.start_program(arguments, environment, env=env, how=f" at scale {scale}")
     application = e2e.registered_application(program,
                                              f"at scale {scale} the program registers with the accessibility bus")
     return program, window, application
@@ -333,4 +265,4 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e_harness.main(__file__, __doc__, add_arguments, check_scaled, screen=SCREEN, deadline=40))
+    sys.exit(e2e.main(__file__, __doc__, add_arguments, check_scaled, screen=SCREEN, deadline=40))

@@ -31,13 +31,12 @@ import subprocess
 import sys
 import time
 
-# The helpers are imported from beside this script; their compiled copies must not
-# be left in the source tree.
+# The harness is imported from beside this script; its compiled copy must not be left
+# in the source tree.
 sys.dont_write_bytecode = True
 
-import calendar_e2e as e2e  # noqa: E402
-from calendar_e2e import SetupError, check, require, xdotool  # noqa: E402
-import e2e_harness  # noqa: E402
+import e2e_harness as e2e  # noqa: E402
+from e2e_harness import SetupError, check, read_png, require, run_tool as run, xdotool  # noqa: E402
 
 TITLE, ABOUT_TITLE = e2e.TITLE, e2e.ABOUT_TITLE
 # The "?" button's middle in the calendar's client area, from its right edge and its
@@ -50,8 +49,8 @@ SETTLE_SECONDS = 1.0
 MOVEMENT = 50
 
 # Only what the test uses: a known title bar (title, then minimise, maximise and
-# close buttons) and the usual mouse bindings of a frame.
-OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+# close buttons) and the usual mouse bindings of a frame, filled in below.
+OPENBOX_CONFIG_TEMPLATE = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
@@ -61,39 +60,32 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
   <mouse>
     <dragThreshold>4</dragThreshold>
     <doubleClickTime>500</doubleClickTime>
-    <context name="Titlebar">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
-      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
-    </context>
-    <context name="BLCorner BRCorner TLCorner TRCorner Top Bottom Left Right">
-      <mousebind button="Left" action="Drag"><action name="Resize"/></mousebind>
-    </context>
-    <context name="Client">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
-    <context name="Iconify">
-      <mousebind button="Left" action="Click"><action name="Iconify"/></mousebind>
-    </context>
-    <context name="Maximize">
-      <mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind>
-    </context>
-    <context name="Close">
-      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
-    </context>
+{bindings}
   </mouse>
 </openbox_config>
 """
+# The left button's bindings: the parts of the frame, what the button does there, and
+# the window manager's actions that follow.
+MOUSE_BINDINGS = (
+    ("Titlebar", (("Press", ("Focus", "Raise")), ("Drag", ("Move",)), ("DoubleClick", ("ToggleMaximize",)))),
+    ("BLCorner BRCorner TLCorner TRCorner Top Bottom Left Right", (("Drag", ("Resize",)),)),
+    ("Client", (("Press", ("Focus", "Raise")),)),
+    ("Iconify", (("Click", ("Iconify",)),)),
+    ("Maximize", (("Click", ("ToggleMaximize",)),)),
+    ("Close", (("Click", ("Close",)),)),
+)
 
 
-def run(command):
-    try:
-        done = subprocess.run(command, capture_output=True, text=True, timeout=e2e.REACTION_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise e2e.Abort(f"{' '.join(command)} did not finish within {e2e.REACTION_SECONDS} s")
-    if done.returncode != 0:
-        raise e2e.Abort(f"{' '.join(command)} failed: {done.stderr.strip()}")
-    return done.stdout
+def openbox_config():
+    contexts = []
+    for parts, bindings in MOUSE_BINDINGS:
+        lines = [f'    <context name="{parts}">']
+        for event, actions in bindings:
+            done = "".join(f'<action name="{action}"/>' for action in actions)
+            lines.append(f'      <mousebind button="Left" action="{event}">{done}</mousebind>')
+        lines.append("    </context>")
+        contexts.append("\n".join(lines))
+    return OPENBOX_CONFIG_TEMPLATE.format(bindings="\n".join(contexts))
 
 
 def window_info(window):
@@ -197,7 +189,7 @@ def wait_for_window(title, only_visible=True):
 def start_window_manager(environment):
     config = os.path.join(environment.runtime_dir, "openbox-rc.xml")
     with open(config, "w") as out:
-        out.write(OPENBOX_CONFIG)
+        out.write(openbox_config())
     manager = environment.start("openbox", ["openbox", "--config-file", config, "--sm-disable"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
@@ -231,7 +223,6 @@ def check_rows_before_a_choice(arguments, environment, program):
     number is as plain as row 2's, and only a thin frame around row 1 shows that the
     day list has the keyboard focus."""
     import pyatspi
-    from scaling_e2e import read_png
 
     application = e2e.registered_application(program, "the program registers with the accessibility bus")
     rows = [item for item in e2e.descendants(e2e.main_frame(application))
@@ -398,4 +389,4 @@ def add_arguments(parser):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e_harness.main(__file__, __doc__, add_arguments, check_frame, screen="1280x800x24", deadline=60))
+    sys.exit(e2e.main(__file__, __doc__, add_arguments, check_frame, screen="1280x800x24", deadline=60))

@@ -23,23 +23,22 @@ list is a plain client to them), so roles are checked for the program's own wind
 only; the native controls' names are what the program hands over.
 """
 
-import argparse
 import os
 import subprocess
 import sys
-import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.dont_write_bytecode = True
-import calendar_e2e as e2e  # noqa: E402
-from calendar_e2e import Abort, check, require, poll, x_windows, xdotool  # noqa: E402
-import windows_e2e  # noqa: E402
+import e2e_harness as e2e  # noqa: E402
+from e2e_harness import (LIST_ORIGIN, QUESTION_BUTTON, WINE_START_SECONDS, check, click_at,  # noqa: E402
+                         close_and_expect_exit, poll, require, x_windows, xdotool)
 
 ROLE_PANE, ROLE_STATIC_TEXT, ROLE_SEPARATOR, ROLE_LINK = 0x10, 0x29, 0x15, 0x1E
 STATE_LINKED = 0x00400000
-START_SECONDS = 30
+# A run takes well under a minute; the limit leaves room for a slow, loaded machine within
+# CTest's limit on a test under Wine.
+DEADLINE_SECONDS = 240
 
 
 def read_tree(client):
@@ -63,11 +62,12 @@ def summary(objects):
     return [(item["role"], e2e.short(item["name"], 30)) for item in objects]
 
 
-def run(arguments, opened_file):
+def run(arguments, scratch):
+    opened_file = e2e.opener_stand_in(scratch)
     program = subprocess.Popen(["wine", arguments.program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         windows = poll(lambda: x_windows(e2e.TITLE, only_visible=True), lambda found: len(found) == 1,
-                       timeout=START_SECONDS)
+                       timeout=WINE_START_SECONDS)
         require(len(windows) == 1, "the calendar window shows within the start time", windows)
         objects = poll(lambda: read_tree(arguments.client), lambda found: len(found) > 10)
         require(len(objects) > 10, "the client reads the calendar's objects", summary(objects))
@@ -101,7 +101,7 @@ def run(arguments, opened_file):
         try:
             first = listener.stdout.readline().decode("utf-8").strip()
             require(first == "listening", "the client listens for the program's events", first)
-            windows_e2e.click_at(*windows_e2e.LIST_ORIGIN)
+            click_at(*LIST_ORIGIN)
             xdotool("key", "Down")
             heard = listener.communicate(timeout=30)[0].decode("utf-8").splitlines()
         finally:
@@ -119,7 +119,7 @@ def run(arguments, opened_file):
               [e2e.short(line) for line in heard])
 
         # The About window.
-        windows_e2e.click_at(*windows_e2e.QUESTION_BUTTON)
+        click_at(*QUESTION_BUTTON)
         about = poll(lambda: x_windows(e2e.ABOUT_TITLE, only_visible=True), lambda found: len(found) == 1)
         require(len(about) == 1, "a click on \"?\" opens the About window", about)
         def windows_named(objects, title):
@@ -146,47 +146,25 @@ def run(arguments, opened_file):
 
         result = subprocess.run(["wine", arguments.client, "do", str(link["index"])], capture_output=True, timeout=60)
         check(result.returncode == 0, "the link's default action is carried out", result.stdout)
-        opened = poll(lambda: opened_file.read_text().split() if opened_file.exists() else [], lambda v: v != [])
+        opened = e2e.opened_addresses(opened_file)
         check(len(opened) == 1 and opened[0].rstrip("/").endswith("://" + link["name"]),
               "the link's default action hands its address to the desktop's opener", opened)
         check(len(x_windows(e2e.ABOUT_TITLE, only_visible=True)) == 1, "the About window stays open")
 
         e2e.send_close_request(os.environ["DISPLAY"], about[0])
         poll(lambda: x_windows(e2e.ABOUT_TITLE, only_visible=True), [])
-        windows_e2e.close_and_expect_exit(program, windows[0],
-                                          "a close request to the calendar window ends the program with status 0")
+        close_and_expect_exit(program, windows[0],
+                              "a close request to the calendar window ends the program with status 0")
     finally:
         if program.poll() is None:
             program.kill()
             program.wait()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def add_arguments(parser):
     parser.add_argument("program", help="gryadolet.exe")
     parser.add_argument("client", help="msaa_client.exe")
-    arguments = parser.parse_args()
-    sys.stdout.reconfigure(line_buffering=True)
-    if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
-        print("run this test inside tests/win32/under_wine.sh, which provides the display and the Wine prefix")
-        return 2
-
-    with tempfile.TemporaryDirectory(prefix="gryadolet-wine-a11y-") as scratch:
-        # Wine hands a web address to winebrowser, which asks xdg-open; the stand-in
-        # records what it was given and opens nothing.
-        opened_file = Path(scratch) / "opened"
-        opener = Path(scratch) / "xdg-open"
-        opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{opened_file}'\n")
-        opener.chmod(0o755)
-        os.environ["PATH"] = f"{scratch}:{os.environ['PATH']}"
-        try:
-            run(arguments, opened_file)
-        except Abort as error:
-            if not error.recorded:
-                e2e.failures.append(str(error))
-                print(f"FAILED: {error}")
-    return e2e.report()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main_under_wine(__doc__, add_arguments, run, DEADLINE_SECONDS, "gryadolet-wine-a11y-"))

@@ -27,112 +27,34 @@ not drawn (the screen stays black there, as with the Qt build), so the About win
 is checked by its title, its place and its answers to input, not by its pixels.
 """
 
-import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
-import tempfile
 import time
-import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import calendar_e2e as e2e  # noqa: E402
-from calendar_e2e import Abort, check, require, poll, x_windows, x_geometry, xdotool  # noqa: E402
+sys.dont_write_bytecode = True
+import e2e_harness as e2e  # noqa: E402
+from e2e_harness import (ABOUT_RECT, ABOUT_TITLE, CLIENT_RECT, LABEL_RECT, LIST_ORIGIN, QUESTION_BUTTON,  # noqa: E402
+                         TITLE, WINE_START_SECONDS, Screen, check, click_at, close_and_expect_exit, poll, require,
+                         settled, x_geometry, x_windows, xdotool)
 
-TITLE = e2e.TITLE
-ABOUT_TITLE = e2e.ABOUT_TITLE
-CLIENT_RECT = e2e.CLIENT_RECT
-ABOUT_RECT = e2e.ABOUT_RECT
-# Where the first line of the day's text is drawn: the label fills the right-hand pane
-# below its header (pane at 175, 0; frame at 1, 51; label at 1, 1 inside it). The strip
-# ends above the place of the About window's frame.
-LABEL_RECT = (CLIENT_RECT[0] + 175 + 1 + 1, CLIENT_RECT[1] + 51 + 1, 300, 16)
-# The first rows of the day list, whatever height the system's font gives them.
-LIST_ORIGIN = (CLIENT_RECT[0] + 1 + 1 + 2, CLIENT_RECT[1] + 51 + 1 + 2)
-QUESTION_BUTTON = (CLIENT_RECT[0] + 716 - 1 - 27 // 2, CLIENT_RECT[1] + 25)
-# Wine starts in a second once its prefix exists; the first start of a process can be
-# slower on a loaded machine.
-START_SECONDS = 30
-
-
-class Screen:
-    """The X screen's pixels, read with xwd (ZPixmap, three or four bytes per pixel)."""
-
-    def __init__(self):
-        data = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True, timeout=10).stdout
-        header = struct.unpack(">25I", data[:100])
-        header_size, bits_per_pixel, self.width, self.height = header[0], header[11], header[4], header[5]
-        self.byte_order, self.bytes_per_line, colours = header[7], header[12], header[19]
-        if bits_per_pixel not in (24, 32):
-            raise Abort(f"the X screen has {bits_per_pixel} bits per pixel; the test reads 24 or 32")
-        self.bytes_per_pixel = bits_per_pixel // 8
-        self.pixels = data[header_size + 12 * colours:]
-
-    def rgb(self, x, y):
-        offset = y * self.bytes_per_line + self.bytes_per_pixel * x
-        pixel = self.pixels[offset:offset + self.bytes_per_pixel]
-        value = int.from_bytes(pixel, "little" if self.byte_order == 0 else "big")
-        b, g, r = value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF
-        return r, g, b
-
-    def region(self, rect):
-        x0, y0, width, height = rect
-        return bytes(channel for y in range(y0, y0 + height) for x in range(x0, x0 + width)
-                     for channel in self.rgb(x, y))
-
-    def save_png(self, path, rect):
-        x0, y0, width, height = rect
-        rows = b"".join(b"\x00" + self.region((x0, y, width, 1)) for y in range(y0, y0 + height))
-
-        def chunk(kind, body):
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) + \
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-        Path(path).write_bytes(png)
-
-
-def settled(rect):
-    """The region once it has stopped changing: the program draws in several steps."""
-    previous = Screen().region(rect)
-    deadline = time.monotonic() + e2e.REACTION_SECONDS
-    while time.monotonic() < deadline:
-        time.sleep(0.15)
-        current = Screen().region(rect)
-        if current == previous:
-            return current
-        previous = current
-    return previous
-
-
-def click_at(x, y):
-    xdotool("mousemove", str(x), str(y))
-    xdotool("click", "1")
-
-
-def close_and_expect_exit(program, window, what, timeout=START_SECONDS):
-    """Sends the calendar window a close request, as its title bar's close button does,
-    and checks that the program then ends with status 0."""
-    e2e.send_close_request(os.environ["DISPLAY"], window)
-    try:
-        status = program.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        status = None
-    check(status == 0, what, status)
+# A run takes well under a minute; the limit leaves room for a slow, loaded machine
+# within CTest's limit on a test under Wine.
+DEADLINE_SECONDS = 240
 
 
 def visible(title):
     return x_windows(title, only_visible=True)
 
 
-def run(arguments, opened_file, program_file, working_folder, marks):
+def check_program(arguments, opened_file, program_file, working_folder, marks):
     program = subprocess.Popen(["wine", str(program_file)], cwd=working_folder, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     try:
-        windows = poll(lambda: visible(TITLE), lambda found: len(found) == 1, timeout=START_SECONDS)
+        windows = poll(lambda: visible(TITLE), lambda found: len(found) == 1, timeout=WINE_START_SECONDS)
         require(len(windows) == 1, "the calendar window shows within the start time", windows)
         main = windows[0]
         check(visible(ABOUT_TITLE) == [], "the About window is hidden at start")
@@ -175,7 +97,7 @@ def run(arguments, opened_file, program_file, working_folder, marks):
 
         # The address label: 16 pixels from the window's left, 56 from its top.
         click_at(ABOUT_RECT[0] + 16 + 10, ABOUT_RECT[1] + 56 + 6)
-        opened = poll(lambda: opened_file.read_text().split() if opened_file.exists() else [], lambda v: v != [])
+        opened = e2e.opened_addresses(opened_file)
         site_url = f"https://{arguments.site}"
         check(opened in ([site_url], [site_url + "/"]),
               f"a click on the address hands {site_url} to the desktop's opener", opened)
@@ -208,48 +130,31 @@ def run(arguments, opened_file, program_file, working_folder, marks):
             program.wait()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def run(arguments, scratch):
+    opened_file = e2e.opener_stand_in(scratch)
+    # The program runs from a folder of its own, started from another one; both hold
+    # programs under the address's name, where the shell looks for a file.
+    program_folder = scratch / "program"
+    working_folder = scratch / "work"
+    for folder in (program_folder, working_folder):
+        folder.mkdir()
+        for name in (arguments.site, arguments.site + ".exe", arguments.site + ".com"):
+            shutil.copyfile(arguments.planted, folder / name)
+    program_file = program_folder / "gryadolet.exe"
+    shutil.copyfile(arguments.program, program_file)
+
+    def marks():
+        return sorted(str(mark.relative_to(scratch)) for mark in scratch.glob("*/*.ran"))
+
+    check_program(arguments, opened_file, program_file, working_folder, marks)
+
+
+def add_arguments(parser):
     parser.add_argument("program", help="gryadolet.exe")
     parser.add_argument("--screenshot", required=True, help="where to save the PNG of the windows")
     parser.add_argument("--site", required=True, help="the web site address, a bare host name")
     parser.add_argument("--planted", required=True, help="a program that marks that it was started")
-    arguments = parser.parse_args()
-    sys.stdout.reconfigure(line_buffering=True)
-    if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
-        print("run this test inside tests/win32/under_wine.sh, which provides the display and the Wine prefix")
-        return 2
-
-    with tempfile.TemporaryDirectory(prefix="gryadolet-wine-e2e-") as scratch:
-        # Wine hands a web address to winebrowser, which asks xdg-open; the stand-in
-        # records what it was given and opens nothing.
-        opened_file = Path(scratch) / "opened"
-        opener = Path(scratch) / "xdg-open"
-        opener.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{opened_file}'\n")
-        opener.chmod(0o755)
-        os.environ["PATH"] = f"{scratch}:{os.environ['PATH']}"
-        # The program runs from a folder of its own, started from another one; both
-        # hold programs under the address's name, where the shell looks for a file.
-        program_folder = Path(scratch) / "program"
-        working_folder = Path(scratch) / "work"
-        for folder in (program_folder, working_folder):
-            folder.mkdir()
-            for name in (arguments.site, arguments.site + ".exe", arguments.site + ".com"):
-                shutil.copyfile(arguments.planted, folder / name)
-        program_file = program_folder / "gryadolet.exe"
-        shutil.copyfile(arguments.program, program_file)
-
-        def marks():
-            return sorted(str(mark.relative_to(scratch)) for mark in Path(scratch).glob("*/*.ran"))
-
-        try:
-            run(arguments, opened_file, program_file, working_folder, marks)
-        except Abort as error:
-            if not error.recorded:
-                e2e.failures.append(str(error))
-                print(f"FAILED: {error}")
-    return e2e.report()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main_under_wine(__doc__, add_arguments, run, DEADLINE_SECONDS, "gryadolet-wine-e2e-"))

@@ -24,7 +24,8 @@ from pathlib import Path
 
 # The checks report as the end-to-end tests' do.
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-from calendar_e2e import check, report  # noqa: E402
+sys.dont_write_bytecode = True
+from e2e_harness import check, report  # noqa: E402
 
 # What Windows itself provides; anything else would have to lie beside the program.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "ole32.dll",

@@ -36,13 +36,13 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import calendar_e2e as e2e  # noqa: E402
-from calendar_e2e import Abort, check, require, poll, x_windows, xdotool  # noqa: E402
-from windows_e2e import LABEL_RECT, Screen, close_and_expect_exit  # noqa: E402
+sys.dont_write_bytecode = True
+import e2e_harness as e2e  # noqa: E402
+from e2e_harness import (LABEL_RECT, Abort, Screen, check, close_and_expect_exit, poll, require,  # noqa: E402
+                         x_windows, xdotool)
 
 PRODUCT = "Грядолет"
 MAKER = "Грядолет developers"
@@ -50,6 +50,9 @@ SHORTCUT = PRODUCT + ".lnk"
 # Wine starts in a second once its prefix exists; msiexec and a first start can take
 # longer on a loaded machine.
 START_SECONDS = 60
+# The limit on the whole run, which installs and removes the package three times; it
+# leaves room for a slow, loaded machine within CTest's limit on a test under Wine.
+DEADLINE_SECONDS = 270
 UNINSTALL_KEYS = (
     r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall",
     r"HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall",
@@ -306,7 +309,7 @@ def check_nothing_left(scratch, before, what):
     check(left == [], f"{what} leaves no product registration behind", left)
 
 
-def run(arguments, scratch):
+def check_package(arguments, scratch):
     summary = subprocess.run(["msiinfo", "suminfo", arguments.msi], capture_output=True, text=True).stdout
     word_count = re.search(r"^Source: (\d+)", summary, re.MULTILINE)
     # Bit 3 of the word count: the package needs no elevated privileges.
@@ -377,8 +380,18 @@ def run(arguments, scratch):
     check_nothing_left(scratch, before, "uninstalling after an upgrade")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def run(arguments, scratch):
+    # Wine would also put the shortcut into the Linux desktop's menu of the person
+    # running the test; the test looks at the Windows side only.
+    os.environ["WINEDLLOVERRIDES"] = os.environ.get("WINEDLLOVERRIDES", "") + ";winemenubuilder.exe=d"
+    try:
+        check_package(arguments, scratch)
+    finally:
+        # Whatever happened, the prefix is left without the program.
+        remove_every_version(scratch)
+
+
+def add_arguments(parser):
     parser.add_argument("--msi", required=True, help="the package")
     parser.add_argument("--program", required=True, help="the gryadolet.exe the package holds")
     parser.add_argument("--icon", required=True, help="the program's icon file")
@@ -386,27 +399,7 @@ def main():
     parser.add_argument("--probe", required=True, help="a program of the same kind that ends with status 42")
     parser.add_argument("--build-msi", required=True, nargs=argparse.REMAINDER,
                         help="the command that builds a package, given --version and --output")
-    arguments = parser.parse_args()
-    sys.stdout.reconfigure(line_buffering=True)
-    if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
-        print("run this test inside tests/win32/under_wine.sh, which provides the display and the Wine prefix")
-        return 2
-    # Wine would also put the shortcut into the Linux desktop's menu of the person
-    # running the test; the test looks at the Windows side only.
-    os.environ["WINEDLLOVERRIDES"] = os.environ.get("WINEDLLOVERRIDES", "") + ";winemenubuilder.exe=d"
-
-    with tempfile.TemporaryDirectory(prefix="gryadolet-installer-") as scratch:
-        try:
-            run(arguments, scratch)
-        except Abort as error:
-            if not error.recorded:
-                e2e.failures.append(str(error))
-                print(f"FAILED: {error}")
-        finally:
-            # Whatever happened, the prefix is left without the program.
-            remove_every_version(scratch)
-    return e2e.report()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main_under_wine(__doc__, add_arguments, run, DEADLINE_SECONDS, "gryadolet-installer-"))
