@@ -1,5 +1,9 @@
+// The About window on Qt's widgets, in what is Qt's own: fonts, pixels, the memo's
+// wrapping, input sent past Qt's modality, the web site opener and the shell's stand-in,
+// the window's lifetime. What a user does with the window is in the scenarios shared
+// with the Win32 tests (tests/scenarios).
+
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
@@ -26,19 +30,8 @@
 
 namespace {
 
-QWidget* WidgetOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Peer()); }
-// The About window's native window, which is made when the window is first shown.
-QWidget* AboutWidget() { return FrmAbout->Peer() ? WidgetOf(FrmAbout) : nullptr; }
 QWindow* AboutWindowHandle() { return AboutWidget()->windowHandle(); }
 QWidget* Focused() { return QApplication::focusWidget(); }
-
-// Clicks a point of a widget the way the window system delivers a click, through the
-// widget's window, so that Qt's modality decides whether the widget gets it.
-void ClickThroughWindow(QWidget* widget, QPoint at = {}, Qt::MouseButton button = Qt::LeftButton) {
-    if (at.isNull()) at = widget->rect().center();
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), button, {}, widget->mapTo(window, at));
-}
 
 QListWidget* Days() { return static_cast<QListWidget*>(WidgetOf(FrmMain->ListBoxLeft)); }
 
@@ -53,43 +46,6 @@ std::vector<QWidget*> VisibleTopLevels() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) windows.push_back(window);
     return windows;
-}
-
-// Opens the About window with `open` and runs `step` inside its modal loop as soon as
-// the window is shown, modal and active. The step is meant to close the window; when it
-// leaves the window open, or the window never comes up while `open` runs, the test fails
-// and the loop is ended here, so that `open` always returns. Returns whether the step ran.
-bool WhileOpen(const std::function<void()>& open, const std::function<void()>& step) {
-    bool ran = false;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer poller;
-    QObject::connect(&poller, &QTimer::timeout, [&] {
-        if (ran) return;
-        QWidget* window = AboutWidget();
-        bool up = window && window->isVisible() && QApplication::activeModalWidget() == window &&
-                  QApplication::activeWindow() == window;
-        if (!up) {
-            if (FrmAbout->Modal() && clock.elapsed() > 5000) {
-                ADD_FAILURE() << "the About window was shown but never became the active modal window";
-                FrmAbout->SetModalResult(tk::mrCancel);
-            }
-            return;
-        }
-        ran = true;
-        step();
-        if (FrmAbout->Modal() && FrmAbout->ModalResult() == tk::mrNone) {
-            ADD_FAILURE() << "the About window is still open after the step";
-            FrmAbout->SetModalResult(tk::mrCancel);
-        }
-    });
-    poller.start(5);
-    open();
-    poller.stop();
-    // What closing left queued, the calendar's activation among it, is delivered now, as
-    // the program's own loop would deliver it before anything else happens.
-    QApplication::processEvents();
-    return ran;
 }
 
 // The user's way of opening the window: a click on the calendar's "?".
@@ -151,194 +107,13 @@ private:
 std::string ExpectedRun(const std::string& url) { return "1\t" + url; }
 std::string SiteUrl() { return std::string("https://") + kWebSiteAddress; }
 
-const std::vector<std::string>& VersionHistory() {
-    static const std::vector<std::string> lines = {
-        "1.003 (16.02.2011) - Исправлены небольшие ошибки",
-        "1.002 (15.02.2011) - Исправлена ошибка с повторным ",
-        std::string(35, ' ') + "выводом первого элемента",
-        std::string(32, ' ') + "- Оптимизирован размер программы",
-        "1.001 (03.02.2011) - Улучшен интерфейс",
-        "1.000 (30.01.2011) - Первый публичный релиз",
-    };
-    return lines;
-}
-
 // The program as its main module builds it, both windows created, the calendar shown.
 class AboutWindow : public ProgramTest {
 protected:
-    void SetUp() override {
-        platform = std::make_unique<tk::TPlatform>(tk::qt::CreateWidgetSet("qt_tests"));
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
-        tk::Application->CreateForm(FrmMain);
-        tk::Application->CreateForm(FrmAbout);
-        tk::Application->MainForm()->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Native(FrmMain)));
-    }
-    void TearDown() override {
-        ProgramTest::TearDown();
-        FrmAbout = nullptr;
-    }
+    void SetUp() override { StartProgram(platform, true); }
 
     static QPlainTextEdit* MemoWidget() { return Native<QPlainTextEdit>(FrmAbout->Memo1); }
 };
-
-TEST_F(AboutWindow, ExistsHiddenFromTheStartAndClosingItNeverEndsTheProgram) {
-    ASSERT_NE(FrmAbout, nullptr);
-    EXPECT_EQ(tk::Application->Forms(), (std::vector<tk::TForm*>{FrmMain, FrmAbout}));
-    EXPECT_EQ(tk::Application->MainForm(), FrmMain);
-    EXPECT_FALSE(FrmAbout->Visible());
-    // Nothing native is made for the window until it is first shown.
-    EXPECT_EQ(FrmAbout->Peer(), nullptr);
-    for (tk::TControl* control :
-         std::initializer_list<tk::TControl*>{FrmAbout->Memo1, FrmAbout->Button1, FrmAbout->Label3})
-        EXPECT_EQ(control->Peer(), nullptr) << control->Name();
-
-    QWidget* first = nullptr;
-    EXPECT_TRUE(OpenByQuestionButton([&] {
-        first = AboutWidget();
-        EXPECT_EQ(AboutWidget()->windowTitle(), QString("О программе"));
-        AboutWidget()->close();
-    }));
-    // Hidden again, the window keeps its native window for the next showing.
-    ASSERT_EQ(AboutWidget(), first);
-    EXPECT_FALSE(AboutWidget()->isVisible());
-    EXPECT_EQ(AboutWidget()->windowTitle(), QString("О программе"));
-
-    AboutWidget()->close();  // A close request to the hidden window.
-    EXPECT_FALSE(FrmAbout->Visible());
-    EXPECT_TRUE(OpenByQuestionButton([&] {
-        EXPECT_EQ(AboutWidget(), first) << "the same native window is shown again";
-        AboutWidget()->close();
-    }));
-    EXPECT_FALSE(tk::Application->Terminated());
-    EXPECT_EQ(tk::Application->MainForm(), FrmMain) << "showing the window does not make it the main one";
-    EXPECT_TRUE(Native(FrmMain)->isVisible());
-}
-
-TEST_F(AboutWindow, OpensCentredOverTheCalendarWindowWhereverThatIs) {
-    // The About window is 336 by 240; halves of the difference are truncated toward
-    // zero, which for a calendar window smaller than the About window is not the floor.
-    // The calendar is moved as the user moves it, by its frame; its client area, which
-    // is what the core's bounds are, may lie a frame's width further in.
-    struct Case {
-        QPoint frameAt;
-        QSize size;
-        QPoint offset;  // Of the About window from the calendar's client area.
-    };
-    const Case cases[] = {
-        {QPoint(331, 149), QSize(716, 432), QPoint(190, 96)},
-        {QPoint(51, 61), QSize(717, 433), QPoint(190, 96)},
-        {QPoint(101, 77), QSize(301, 199), QPoint(-17, -20)},
-    };
-    QRect calendar;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "calendar moved to " << c.frameAt.x() << "," << c.frameAt.y()
-                                        << ", size " << c.size.width() << "x" << c.size.height());
-        Native(FrmMain)->resize(c.size);
-        Native(FrmMain)->move(c.frameAt);
-        QApplication::processEvents();
-        calendar = Native(FrmMain)->geometry();
-        ASSERT_EQ(calendar.size(), c.size);
-        ASSERT_NE(calendar.topLeft(), QPoint(322, 117)) << "the calendar moved";
-        ASSERT_EQ(FrmMain->BoundsRect(), (tk::TRect{calendar.x(), calendar.y(), calendar.width(), calendar.height()}))
-            << "the core follows the user's move and resize";
-
-        QRect expected(calendar.topLeft() + c.offset, QSize(336, 240));
-        QRect shown;
-        tk::TRect bounds;
-        EXPECT_TRUE(OpenByQuestionButton([&] {
-            shown = AboutWidget()->geometry();
-            bounds = FrmAbout->BoundsRect();
-            ClickOK();
-        }));
-        EXPECT_EQ(shown, expected);
-        EXPECT_EQ(bounds, (tk::TRect{expected.x(), expected.y(), 336, 240}));
-    }
-
-    // Moved aside by the user, it is centred again at the next opening.
-    QRect centred(calendar.topLeft() + cases[2].offset, QSize(336, 240));
-    EXPECT_TRUE(OpenByQuestionButton([&] {
-        AboutWidget()->move(7, 9);
-        QApplication::processEvents();
-        QRect moved = AboutWidget()->geometry();
-        EXPECT_NE(moved.topLeft(), centred.topLeft());
-        EXPECT_EQ(FrmAbout->Left(), moved.x()) << "the core follows the user's move";
-        EXPECT_EQ(FrmAbout->Top(), moved.y());
-        ClickOK();
-    }));
-    QRect reopened;
-    EXPECT_TRUE(OpenByQuestionButton([&] {
-        reopened = AboutWidget()->geometry();
-        ClickOK();
-    }));
-    EXPECT_EQ(reopened, centred);
-}
-
-TEST_F(AboutWindow, EveryWayOfClosingHidesItReturnsCancelAndGivesTheCalendarBack) {
-    struct Way {
-        const char* name;
-        std::function<void()> close;
-    };
-    const Way ways[] = {
-        {"a click on OK", [] { ClickOK(); }},
-        {"Enter pressed and released on the focused OK",
-         [] {
-             ASSERT_EQ(Focused(), WidgetOf(FrmAbout->Button1));
-             QTest::keyPress(AboutWindowHandle(), Qt::Key_Return);
-             EXPECT_EQ(FrmAbout->ModalResult(), tk::mrNone) << "the press alone does not press the button";
-             QTest::keyRelease(AboutWindowHandle(), Qt::Key_Return);
-         }},
-        {"a close request, as from the title bar", [] { AboutWidget()->close(); }},
-    };
-    int day = 3;
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        ClickRow(day);
-        ASSERT_EQ(FrmMain->ListBoxLeft->ItemIndex(), day);
-
-        EXPECT_TRUE(OpenByQuestionButton(way.close));
-        EXPECT_FALSE(AboutWidget()->isVisible());
-        EXPECT_FALSE(FrmAbout->Visible());
-        EXPECT_EQ(FrmAbout->ModalResult(), tk::mrCancel);
-        EXPECT_FALSE(tk::Application->Terminated());
-        EXPECT_EQ(FrmMain->ListBoxLeft->ItemIndex(), day);
-        EXPECT_TRUE(Days()->item(day)->isSelected());
-        EXPECT_EQ(ShownText().toStdString(), DayText(day));
-
-        // The calendar takes the user's clicks again.
-        ClickThroughWindow(Days()->viewport(), RowCentre(day + 10));
-        EXPECT_EQ(FrmMain->ListBoxLeft->ItemIndex(), day + 10);
-        EXPECT_EQ(ShownText().toStdString(), DayText(day + 10));
-
-        // The calendar's handler drops the result, so it is read from a direct call.
-        tk::TModalResult result = tk::mrNone;
-        EXPECT_TRUE(WhileOpen([&] { result = FrmAbout->ShowModal(); }, way.close));
-        EXPECT_EQ(result, tk::mrCancel);
-        EXPECT_FALSE(AboutWidget()->isVisible());
-        EXPECT_TRUE(FrmMain->Enabled());
-        ++day;
-    }
-}
-
-TEST_F(AboutWindow, EscapeLeavesItOpenWhereverTheFocusIs) {
-    // First on OK, where the focus starts; then in the memo, which takes no Escape
-    // itself, so that a cancel button would get it if the window had one.
-    for (bool inMemo : {false, true}) {
-        SCOPED_TRACE(inMemo ? "the memo focused" : "OK focused");
-        EXPECT_TRUE(OpenByQuestionButton([&] {
-            if (inMemo) QTest::keyClick(AboutWindowHandle(), Qt::Key_Tab);
-            ASSERT_EQ(Focused(), WidgetOf(inMemo ? static_cast<tk::TControl*>(FrmAbout->Memo1) : FrmAbout->Button1));
-            QString text = MemoWidget()->toPlainText();
-            QTest::keyClick(AboutWindowHandle(), Qt::Key_Escape);
-            QTest::qWait(100);
-            EXPECT_TRUE(AboutWidget()->isVisible());
-            EXPECT_EQ(FrmAbout->ModalResult(), tk::mrNone);
-            EXPECT_EQ(MemoWidget()->toPlainText(), text) << "Escape types nothing";
-            ClickOK();
-        }));
-    }
-}
 
 // Lines wider than the memo wrap at its width, and however much text it holds the memo
 // shows no scroll bar.
@@ -368,47 +143,17 @@ TEST_F(AboutWindow, TheMemoWrapsLongLinesAndNeverShowsAScrollBar) {
     }));
 }
 
-// Closing step 4: when the user has switched to another program while the About window
-// was open, closing it leaves that program active; the calendar does not take the
-// activation back.
-TEST_F(AboutWindow, ClosingItAfterTheUserSwitchedAwayLeavesTheOtherProgramActive) {
-    QWidget otherProgram;
-    otherProgram.setWindowTitle("another program");
-    otherProgram.resize(200, 100);
-    EXPECT_TRUE(OpenByQuestionButton([&] {
-        otherProgram.show();
-        otherProgram.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&otherProgram));
-        EXPECT_NE(tk::Application->ActiveForm(), FrmAbout);
-        AboutWidget()->close();  // As the task bar's close command does.
-    }));
-    QTest::qWait(50);
-    EXPECT_FALSE(AboutWidget()->isVisible());
-    EXPECT_TRUE(FrmMain->Enabled()) << "the calendar is usable again";
-    EXPECT_EQ(QApplication::activeWindow(), &otherProgram) << "the other program keeps the activation";
-    EXPECT_NE(tk::Application->ActiveForm(), FrmMain);
-
-    // Without the switch the calendar does become active again.
-    otherProgram.hide();
-    Native(FrmMain)->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Native(FrmMain)));
-    EXPECT_TRUE(OpenByQuestionButton([] { ClickOK(); }));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Native(FrmMain)));
-    EXPECT_EQ(tk::Application->ActiveForm(), FrmMain);
-}
-
-TEST_F(AboutWindow, TheCalendarTakesNoInputWhileItIsOpen) {
+// The clicks through the calendar's window, which Qt's modality stops, are the shared
+// scenario's; here a key is sent to the calendar's own window and input is sent straight
+// to its widgets, past Qt's modality, where the toolkit's own blocking must stop it.
+TEST_F(AboutWindow, TheCalendarsWidgetsDropInputSentStraightToThemWhileItIsOpen) {
     ClickRow(5);
     // Were a second opening tried, its error would show in a dialog; this answers it.
     DialogAnswerer answerer(QMessageBox::Ok);
     EXPECT_TRUE(OpenByQuestionButton([] {
         EXPECT_FALSE(FrmMain->Enabled());
         EXPECT_TRUE(tk::qt::InputBlocked(Days()));
-        // Through the window, where Qt's modality stops the input...
-        ClickThroughWindow(Days()->viewport(), RowCentre(12));
-        ClickThroughWindow(WidgetOf(FrmMain->Button1));
         QTest::keyClick(Native(FrmMain)->windowHandle(), Qt::Key_Down);
-        // ...and straight to the widgets, where the toolkit's own blocking must.
         QTest::mouseClick(Days()->viewport(), Qt::LeftButton, {}, RowCentre(20));
         QTest::mouseClick(WidgetOf(FrmMain->Button1), Qt::LeftButton);
         QTest::keyClick(Days(), Qt::Key_Down);
@@ -423,107 +168,6 @@ TEST_F(AboutWindow, TheCalendarTakesNoInputWhileItIsOpen) {
     EXPECT_FALSE(answerer.Seen()) << answerer.text.toStdString();
     EXPECT_TRUE(FrmMain->Enabled());
     EXPECT_FALSE(tk::qt::InputBlocked(Days()));
-}
-
-TEST_F(AboutWindow, TheFocusStartsOnOKAndComesBackWhereTheUserLeftIt) {
-    EXPECT_TRUE(OpenByQuestionButton([] {
-        EXPECT_EQ(Focused(), WidgetOf(FrmAbout->Button1));
-        EXPECT_EQ(FrmAbout->ActiveControl(), FrmAbout->Button1);
-        ClickThroughWindow(WidgetOf(FrmAbout->Memo1));
-        EXPECT_EQ(Focused(), WidgetOf(FrmAbout->Memo1));
-        EXPECT_EQ(FrmAbout->ActiveControl(), FrmAbout->Memo1);
-        AboutWidget()->close();  // Not by OK, which would take the focus itself.
-    }));
-    EXPECT_TRUE(OpenByQuestionButton([] {
-        EXPECT_EQ(Focused(), WidgetOf(FrmAbout->Memo1));
-        EXPECT_EQ(FrmAbout->ActiveControl(), FrmAbout->Memo1);
-        AboutWidget()->close();
-    }));
-}
-
-TEST_F(AboutWindow, TabAndArrowsOnOKMoveTheFocusBetweenOKAndTheMemo) {
-    EXPECT_TRUE(OpenByQuestionButton([] {
-        QWidget* ok = WidgetOf(FrmAbout->Button1);
-        QWidget* memo = WidgetOf(FrmAbout->Memo1);
-        QWindow* window = AboutWindowHandle();
-        ASSERT_EQ(Focused(), ok);
-        struct Step {
-            Qt::Key key;
-            Qt::KeyboardModifiers modifiers;
-            QWidget* expected;
-        };
-        for (Step step : {Step{Qt::Key_Tab, {}, memo}, Step{Qt::Key_Tab, {}, ok},
-                          Step{Qt::Key_Backtab, Qt::ShiftModifier, memo}, Step{Qt::Key_Backtab, Qt::ShiftModifier, ok}}) {
-            QTest::keyClick(window, step.key, step.modifiers);
-            EXPECT_EQ(Focused(), step.expected) << "key " << step.key;
-            ASSERT_NE(FrmAbout->ActiveControl(), nullptr);
-            EXPECT_EQ(WidgetOf(FrmAbout->ActiveControl()), step.expected);
-        }
-        for (Qt::Key arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
-            ASSERT_EQ(Focused(), ok);
-            QTest::keyClick(window, arrow);
-            EXPECT_EQ(Focused(), memo) << "arrow " << arrow << " on OK";
-            // In the memo the arrows move the text cursor and the focus stays.
-            QTest::keyClick(window, arrow);
-            EXPECT_EQ(Focused(), memo) << "arrow " << arrow << " in the memo";
-            QTest::keyClick(window, Qt::Key_Tab);
-        }
-        AboutWidget()->close();
-    }));
-}
-
-TEST_F(AboutWindow, TheMemoHoldsTheVersionHistoryLineForLine) {
-    EXPECT_EQ(FrmAbout->Memo1->Lines().Lines(), VersionHistory());
-    QStringList shown;
-    EXPECT_TRUE(OpenByQuestionButton([&] {
-        shown = MemoWidget()->toPlainText().split('\n');
-        ClickOK();
-    }));
-    ASSERT_EQ(shown.size(), static_cast<int>(VersionHistory().size()));
-    for (int i = 0; i < shown.size(); ++i)
-        EXPECT_EQ(shown[i].toStdString(), VersionHistory()[static_cast<size_t>(i)]) << "line " << i + 1;
-}
-
-TEST_F(AboutWindow, TypedTextAndLineBreaksStayInTheMemoAcrossOpenings) {
-    EXPECT_TRUE(OpenByQuestionButton([] {
-        QTest::keyClick(AboutWindowHandle(), Qt::Key_Tab);
-        ASSERT_EQ(Focused(), MemoWidget());
-        MemoWidget()->moveCursor(QTextCursor::Start);
-        QTest::keyClicks(MemoWidget(), "Note 42");
-        QTest::keyClick(AboutWindowHandle(), Qt::Key_Return);
-        EXPECT_EQ(FrmAbout->ModalResult(), tk::mrNone) << "Enter in the memo is the memo's";
-        ClickOK();
-    }));
-    std::vector<std::string> expected = VersionHistory();
-    expected.insert(expected.begin(), "Note 42");
-    EXPECT_EQ(FrmAbout->Memo1->Lines().Lines(), expected);
-
-    QString reopened;
-    EXPECT_TRUE(OpenByQuestionButton([&] {
-        reopened = MemoWidget()->toPlainText();
-        ClickOK();
-    }));
-    EXPECT_EQ(reopened.split('\n').size(), 7);
-    EXPECT_TRUE(reopened.startsWith("Note 42\n1.003 (16.02.2011)")) << reopened.toStdString();
-}
-
-TEST_F(AboutWindow, ResizingLeavesEveryControlWhereItWasDesigned) {
-    EXPECT_TRUE(OpenByQuestionButton([] {
-        for (QSize size : {QSize(520, 410), QSize(200, 150), QSize(336, 240)}) {
-            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
-            AboutWidget()->resize(size);
-            QApplication::processEvents();
-            EXPECT_EQ(FrmAbout->Width(), size.width()) << "the core takes the user's size";
-            EXPECT_EQ(FrmAbout->Height(), size.height());
-            EXPECT_EQ(WidgetOf(FrmAbout->Button1)->geometry(), QRect(122, 208, 75, 25));
-            EXPECT_EQ(WidgetOf(FrmAbout->Memo1)->geometry(), QRect(8, 80, 320, 120));
-            EXPECT_EQ(WidgetOf(FrmAbout->Label1)->pos(), QPoint(15, 8));
-            EXPECT_EQ(WidgetOf(FrmAbout->Label2)->pos(), QPoint(16, 32));
-            EXPECT_EQ(WidgetOf(FrmAbout->Label3)->pos(), QPoint(16, 56));
-            EXPECT_EQ(FrmAbout->Button1->BoundsRect(), (tk::TRect{122, 208, 75, 25}));
-        }
-        ClickOK();
-    }));
 }
 
 TEST_F(AboutWindow, LabelsShowTitleVersionAndAnAddressSizedToTheirText) {

@@ -216,10 +216,7 @@ TEST(CreationHandlerException, IsReportedAndStartUpGoesOnWithBothWindows) {
     std::unique_ptr<DialogAnswerer> answerer;
     bool calendarWorked = false;
     bool aboutCreated = false;
-    int status = tk::RunProgram(QtWidgetSet, [&] {
-        answerer = std::make_unique<DialogAnswerer>(QMessageBox::Ok);
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
+    int status = RunOwnMainModule(QMessageBox::Ok, answerer, [&] {
         TFailingFrmMain* failing = nullptr;
         tk::Application->CreateForm(failing);
         FrmMain = failing;
@@ -234,7 +231,6 @@ TEST(CreationHandlerException, IsReportedAndStartUpGoesOnWithBothWindows) {
         });
         tk::Application->Run();
     });
-    tk::RequireDerivedFormResource = false;
     FrmMain = nullptr;
     FrmAbout = nullptr;
     ASSERT_TRUE(answerer->Seen());
@@ -253,10 +249,7 @@ TEST(CancelHalts, AfterTheCreationHandlerNoOtherWindowIsMadeAndNothingShows) {
     bool startUpWentOn = false;
     bool calendarShown = false;
     std::vector<std::string> destroyed;
-    int status = tk::RunProgram(QtWidgetSet, [&] {
-        answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
+    int status = RunOwnMainModule(QMessageBox::Cancel, answerer, [&] {
         TFailingFrmMain* failing = nullptr;
         struct Watch {
             TFailingFrmMain*& form;
@@ -275,7 +268,6 @@ TEST(CancelHalts, AfterTheCreationHandlerNoOtherWindowIsMadeAndNothingShows) {
         tk::Application->CreateForm(FrmAbout);
         tk::Application->Run();
     });
-    tk::RequireDerivedFormResource = false;
     EXPECT_EQ(FrmAbout, nullptr) << "no About window was created";
     FrmMain = nullptr;
     FrmAbout = nullptr;

@@ -104,15 +104,11 @@ public:
 
 TEST(ProgramLifetime, AStartThatFailsIsReportedAndEndsWithStatusOne) {
     std::unique_ptr<DialogAnswerer> answerer;
-    int status = tk::RunProgram(QtWidgetSet, [&] {
-        answerer = std::make_unique<DialogAnswerer>(QMessageBox::Ok);
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
+    int status = RunOwnMainModule(QMessageBox::Ok, answerer, [&] {
         TMissingForm* form = nullptr;
         tk::Application->CreateForm(form);
         ADD_FAILURE() << "the main module went on without its window";
     });
-    tk::RequireDerivedFormResource = false;
     EXPECT_EQ(status, 1);
     ASSERT_TRUE(answerer->Seen());
     EXPECT_TRUE(answerer->text.startsWith("Form resource TMissingForm not found.")) << answerer->text.toStdString();

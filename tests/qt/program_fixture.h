@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,29 @@ protected:
     std::unique_ptr<tk::TPlatform> platform;
 };
 
+// The program started as its main module starts it, the calendar window created and shown
+// (and the About window created, hidden, where asked), up to the running event loop; and
+// ended again, every window destroyed.
+void StartProgram(std::unique_ptr<tk::TPlatform>& platform, bool withAboutWindow);
+void EndProgram(std::unique_ptr<tk::TPlatform>& platform);
+
+// The Qt widget behind a control.
+inline QWidget* WidgetOf(tk::TControl* control) { return tk::qt::WidgetOf(*control->Peer()); }
+// The About window's native window, which is made when the window is first shown.
+QWidget* AboutWidget();
+
+// Clicks a point of a widget the way the window system delivers a click, through the
+// widget's window, so that Qt's modality decides whether the widget gets it; a null
+// point is the widget's centre.
+void ClickThroughWindow(QWidget* widget, QPoint at = {}, Qt::MouseButton button = Qt::LeftButton,
+                        Qt::KeyboardModifiers modifiers = {});
+
+// Opens the About window with `open` and runs `step` inside its modal loop as soon as
+// the window is shown, modal and active. The step is meant to close the window; when it
+// leaves the window open, or the window never comes up while `open` runs, the test fails
+// and the loop is ended here, so that `open` always returns. Returns whether the step ran.
+bool WhileOpen(const std::function<void()>& open, const std::function<void()>& step);
+
 // The 31 day texts as the program's data file holds them, for comparing.
 const std::string& DayText(int position);
 
@@ -53,3 +77,9 @@ private:
     class Poller;
     std::unique_ptr<Poller> poller_;
 };
+
+// Runs a main module of the test's own as the program runs its own, with the error
+// dialog answered by `answer` from the start: the application initialized and every
+// window's description required of its own class. Returns the program's exit status.
+int RunOwnMainModule(QMessageBox::StandardButton answer, std::unique_ptr<DialogAnswerer>& answerer,
+                     const std::function<void()>& mainModule);

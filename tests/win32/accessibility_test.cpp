@@ -6,9 +6,8 @@
 // (first on PATH while the test runs) writes the addresses it was asked to open to.
 
 #include "forms/day_texts.h"
+#include "msaa_support.h"
 #include "win32_test_support.h"
-
-#include <oleacc.h>
 
 #include <array>
 #include <cstdio>
@@ -25,21 +24,11 @@ using namespace win32_test;
 
 const std::vector<std::string> kDays(kDayTexts.begin(), kDayTexts.end());
 
-constexpr GUID kIidAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+using msaa::Child;
+using msaa::kEventLiveRegionChanged;
+using msaa::kIidAccessible;
 
-VARIANT Child(long id = CHILDID_SELF) {
-    VARIANT child;
-    VariantInit(&child);
-    child.vt = VT_I4;
-    child.lVal = id;
-    return child;
-}
-
-std::string FromBstr(BSTR text) {
-    std::string narrow = text ? tk::win32::Narrow(std::wstring(text, SysStringLen(text))) : std::string();
-    SysFreeString(text);
-    return narrow;
-}
+std::string FromBstr(BSTR text) { return tk::win32::Narrow(msaa::Take(text)); }
 
 // One object as a screen reader sees it.
 class Accessible {
@@ -114,7 +103,6 @@ std::vector<HeardEvent> heard;
 void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
     heard.push_back({event, window, object});
 }
-constexpr DWORD kEventLiveRegionChanged = 0x8019;
 
 // Whether the system's own standard object for a native control of `className` knows
 // the control's role, as Windows' proxies do. Wine 8's know none: every native control
@@ -214,10 +202,7 @@ TEST_F(ScreenReader, HearsTheDaysTextWhenADayIsChosen) {
                                          GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     heard.clear();
-    HWND list = Window(FrmMain->ListBoxLeft);
-    RECT row{};
-    SendMessageW(list, LB_GETITEMRECT, 9, reinterpret_cast<LPARAM>(&row));
-    Click(list, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    ClickListRow(Window(FrmMain->ListBoxLeft), 9);
     Pump(100);
     UnhookWinEvent(hook);
 

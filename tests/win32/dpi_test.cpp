@@ -290,18 +290,13 @@ TEST_F(Scaled, TheAboutWindowIsCentredAndItsLabelsHoldTheirText) {
         EXPECT_NEAR((client.top + client.bottom) / 2.0, (mainClient.top + mainClient.bottom) / 2.0, 1.0);
 
         EXPECT_EQ(FontOf(Window(FrmAbout->Label1)).lfHeight, S(-15));
-        for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
-            HWND window = Window(label);
-            SCOPED_TRACE(TextOf(window));
-            RECT needed = TextExtent(window);
-            RECT shown;
-            GetClientRect(window, &shown);
+        ForEachAboutLabel([&](tk::TLabel*, RECT needed, RECT shown) {
             // Never cut off, and no more than a designed pixel wider.
             EXPECT_GE(shown.right, needed.right);
             EXPECT_LE(shown.right, needed.right + S(1));
             EXPECT_GE(shown.bottom, needed.bottom);
             EXPECT_LE(shown.bottom, needed.bottom + S(1));
-        }
+        });
         EXPECT_EQ(Width(ScreenRect(Window(FrmAbout->Button1))), S(197) - S(122));
         PostMessageW(about, WM_CLOSE, 0, 0);
     });
@@ -357,9 +352,7 @@ TEST_F(Scaled, Picture) {
     if (!path || !*path) GTEST_SKIP() << "no picture asked for";
     HWND list = Window(FrmMain->ListBoxLeft);
     SendMessageW(list, LB_SETTOPINDEX, 0, 0);
-    RECT row{};
-    SendMessageW(list, LB_GETITEMRECT, 9, reinterpret_cast<LPARAM>(&row));
-    Click(list, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    ClickListRow(list, 9);
     ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 9);
     RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump(300);

@@ -12,9 +12,7 @@
 //                             program announces within that time, with the name the
 //                             object has when the event arrives
 
-#include "win32/win32_api.h"
-
-#include <oleacc.h>
+#include "msaa_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +21,8 @@
 
 namespace {
 
-constexpr GUID kIidAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr DWORD kEventLiveRegionChanged = 0x8019;
+using msaa::kEventLiveRegionChanged;
+using msaa::kIidAccessible;
 
 void Print(const std::wstring& text) {
     std::string bytes = tk::win32::Narrow(text);
@@ -32,17 +30,11 @@ void Print(const std::wstring& text) {
     std::fflush(stdout);
 }
 
-VARIANT Self() {
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    return self;
-}
+VARIANT Self() { return msaa::Child(CHILDID_SELF); }
 
+// A name or action as one field of a line.
 std::wstring Take(BSTR text) {
-    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-    SysFreeString(text);
+    std::wstring result = msaa::Take(text);
     // A tab or line break inside a name would break the line format.
     for (wchar_t& c : result)
         if (c == L'\t' || c == L'\n' || c == L'\r') c = L' ';

@@ -1,10 +1,12 @@
 // The program on the Win32 widget set: real windows and native controls, driven with
 // input that the system queues as if it came from the mouse and the keyboard, and
-// checked through what the system reports of its windows.
+// checked through what the system reports of its windows. What a user does with the
+// windows is in the scenarios shared with the Qt tests (tests/scenarios); here is what
+// is the system's own: frames, icons, fonts, styles, pixels, messages, the error dialog
+// and the shell.
 
 #include <gtest/gtest.h>
 
-#include "forms/day_texts.h"
 #include "win32/win32_api.h"
 
 #include <algorithm>
@@ -35,42 +37,11 @@ namespace {
 
 using namespace win32_test;
 
-const std::vector<std::string> kDays(kDayTexts.begin(), kDayTexts.end());
-
 // A Linux path as Wine shows it to Windows programs, under its drive Z:.
 std::wstring FromUnixPath(const std::string& path) {
     std::wstring windows = L"Z:" + tk::win32::Widen(path);
     std::replace(windows.begin(), windows.end(), L'/', L'\\');
     return windows;
-}
-
-void SendKey(WORD key, bool release) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(input));
-}
-
-void PressWith(WORD modifier, WORD key) {
-    SendKey(modifier, false);
-    PressKey(key);
-    SendKey(modifier, true);
-    Pump();
-}
-
-void Type(const std::wstring& text) {
-    for (wchar_t c : text) {
-        INPUT input[2]{};
-        for (INPUT& one : input) {
-            one.type = INPUT_KEYBOARD;
-            one.ki.wScan = c;
-            one.ki.dwFlags = KEYEVENTF_UNICODE;
-        }
-        input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-    }
-    Pump();
 }
 
 // Runs `answer` once the error dialog shows: the dialog runs a modal loop of the
@@ -89,6 +60,17 @@ void WhenErrorDialogShows(std::function<void(HWND)> answer) {
     SetTimer(nullptr, 0, 10, AnswerErrorDialog);
 }
 
+// The format of a bitmap of 32-bit pixels, the top row first.
+BITMAPINFO TopDownFormat(int width, int height) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    return format;
+}
+
 // An icon's picture, its size and its colour pixels.
 struct IconPicture {
     int size = 0;
@@ -101,12 +83,7 @@ IconPicture PictureOf(HICON icon, bool destroy = false) {
     BITMAP bitmap{};
     GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
     picture.size = bitmap.bmWidth;
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = bitmap.bmWidth;
-    format.bmiHeader.biHeight = -bitmap.bmHeight;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
+    BITMAPINFO format = TopDownFormat(bitmap.bmWidth, bitmap.bmHeight);
     picture.pixels.resize(static_cast<size_t>(bitmap.bmWidth) * static_cast<size_t>(bitmap.bmHeight));
     HDC screen = GetDC(nullptr);
     GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), picture.pixels.data(), &format,
@@ -136,17 +113,7 @@ protected:
         label_ = Window(FrmMain->LblContent);
     }
 
-    int SelectedRow() const { return static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)); }
-    RECT RowRect(int row) const {
-        RECT rect{};
-        SendMessageW(list_, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
-        return rect;
-    }
-    void ClickRow(int row) {
-        SendMessageW(list_, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
-        RECT rect = RowRect(row);
-        Click(list_, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    }
+    void ClickRow(int row) { ClickListRow(list_, row); }
     HWND AboutWindow() const { return Window(FrmAbout); }
     // Opens the About window once and closes it, as the user does: its native windows are
     // made at its first showing and kept from then on.
@@ -165,32 +132,15 @@ protected:
     HWND label_ = nullptr;
 };
 
-TEST_F(Win32Program, StartsWithTheCalendarAloneAtItsDesignedPlaceShowingDayOne) {
+// What the user meets at the start is the shared scenario's; here what the system
+// reports of it in a way of its own: the frame around the designed client area, the
+// header's caption as window text, no window of the About window's title yet.
+TEST_F(Win32Program, StartsWithItsFrameItsIconsAndAScrollBarOnlyWhereTheRowsOverflow) {
     HWND main = Window(FrmMain);
-    EXPECT_TRUE(IsWindowVisible(main));
-    // The About window is there, hidden, with nothing native made for it before its
-    // first showing.
-    EXPECT_FALSE(FrmAbout->Visible());
-    EXPECT_EQ(FrmAbout->Peer(), nullptr);
     EXPECT_EQ(FindWindowW(nullptr, L"О программе"), nullptr);
-    EXPECT_EQ(TextOf(main), "Грядолет на декабрь 2011");
-
-    // The designed bounds are the client area's; the frame lies outside them.
     RECT client = ClientOnScreen(main);
-    EXPECT_EQ(client.left, 322);
-    EXPECT_EQ(client.top, 117);
-    EXPECT_EQ(client.right - client.left, 716);
-    EXPECT_EQ(client.bottom - client.top, 432);
     RECT frame = ScreenRect(main);
-    EXPECT_LT(frame.top, client.top);
-
-    EXPECT_EQ(SendMessageW(list_, LB_GETCOUNT, 0, 0), 31);
-    wchar_t row[8] = {};
-    SendMessageW(list_, LB_GETTEXT, 30, reinterpret_cast<LPARAM>(row));
-    EXPECT_EQ(tk::win32::Narrow(row), "31");
-    EXPECT_EQ(SelectedRow(), -1);
-    EXPECT_EQ(TextOf(label_), kDays[0]);
-    EXPECT_EQ(GetFocus(), list_);
+    EXPECT_LT(frame.top, client.top) << "the frame lies outside the designed bounds";
     EXPECT_EQ(TextOf(Window(FrmMain->Panel3)), "Декабрь 2011");
 
     // The vertical scroll bar shows exactly when the 31 rows do not fit the list, which
@@ -221,93 +171,20 @@ TEST_F(Win32Program, StartsWithTheCalendarAloneAtItsDesignedPlaceShowingDayOne) 
     EXPECT_TRUE(tk::FindResource(tk::ResourceType::Manifest, "1").has_value());
 }
 
-TEST_F(Win32Program, TheMouseAndTheKeysSelectDaysAndTheClickRuleHolds) {
-    int clicks = 0;
-    tk::TNotifyEvent original = FrmMain->ListBoxLeft->OnClick;
-    FrmMain->ListBoxLeft->OnClick = [&](tk::TObject* sender) {
-        ++clicks;
-        original(sender);
-    };
-
-    // Pressing Down with nothing selected selects a row; more keys follow at once.
-    PressKey(VK_DOWN);
-    EXPECT_NE(SelectedRow(), -1);
-    int first = SelectedRow();
-    EXPECT_EQ(TextOf(label_), kDays[static_cast<size_t>(first)]);
-    PressKey(VK_DOWN);
-    EXPECT_EQ(SelectedRow(), first + 1);
-    EXPECT_EQ(TextOf(label_), kDays[static_cast<size_t>(first + 1)]);
-    PressKey(VK_END);
-    EXPECT_EQ(TextOf(label_), kDays[30]);
-    PressKey(VK_HOME);
-    EXPECT_EQ(TextOf(label_), kDays[0]);
-
-    // A click that changes the row runs the handler once, for the change; a click on
-    // the selected row runs it once, as a click.
-    clicks = 0;
-    ClickRow(9);
-    EXPECT_EQ(SelectedRow(), 9);
-    EXPECT_EQ(TextOf(label_).rfind("Полнолуние.", 0), 0u);
-    EXPECT_EQ(clicks, 1);
-    ClickRow(9);
-    EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(SelectedRow(), 9);
-    ClickRow(23);
-    EXPECT_EQ(TextOf(label_).rfind("Новолуние.", 0), 0u);
-    EXPECT_EQ(clicks, 3);
-
-    // Tab goes to the "?" button and back; arrow keys on the button move the focus on.
-    PressKey(VK_TAB);
-    EXPECT_EQ(GetFocus(), Window(FrmMain->Button1));
-    PressWith(VK_SHIFT, VK_TAB);
-    EXPECT_EQ(GetFocus(), list_);
-    PressKey(VK_TAB);
-    PressKey(VK_RIGHT);
-    EXPECT_EQ(GetFocus(), list_);
-    EXPECT_EQ(TextOf(label_).rfind("Новолуние.", 0), 0u);
-}
-
-TEST_F(Win32Program, TheSplitterDragsTheLeftPaneSnapsBelowThirtyAndKeepsThirtyOnTheRight) {
+// The drags themselves are the shared scenarios'; the splitter holds the system's mouse
+// capture from the press to the release, and no longer.
+TEST_F(Win32Program, TheSplitterHoldsTheMouseCaptureFromThePressToTheRelease) {
     HWND splitter = Window(FrmMain->Splitter1);
-    HWND leftPane = Window(FrmMain->Panel1);
-    auto paneWidth = [&] {
-        RECT rect = ScreenRect(leftPane);
-        return static_cast<int>(rect.right - rect.left);
-    };
-    ASSERT_EQ(paneWidth(), 170);
-
     MoveMouse(splitter, 2, 100);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     Pump();
-    MoveMouse(splitter, 2 + 50, 100);
-    EXPECT_EQ(paneWidth(), 220);
-    EXPECT_EQ(FrmMain->Panel1->Width(), 220);
-    // Far to the left: below 30 the pane collapses to one pixel.
-    MoveMouse(Window(FrmMain), 20, 100);
-    EXPECT_EQ(paneWidth(), 1);
-    // Far to the right, past the window: the right pane keeps 30 pixels.
+    EXPECT_EQ(GetCapture(), splitter);
     MoveMouse(Window(FrmMain), 900, 100);
+    EXPECT_EQ(GetCapture(), splitter) << "past the window too";
     EXPECT_EQ(FrmMain->Panel2->Width(), 30);
     SendMouse(MOUSEEVENTF_LEFTUP);
     Pump();
-    EXPECT_EQ(paneWidth(), FrmMain->Panel1->Width());
     EXPECT_NE(GetCapture(), splitter);
-}
-
-TEST_F(Win32Program, ResizingTheWindowLaysItOutAgain) {
-    HWND main = Window(FrmMain);
-    RECT frame = ScreenRect(main);
-    SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 60,
-                 SWP_NOMOVE | SWP_NOZORDER);
-    Pump();
-    EXPECT_EQ(FrmMain->Width(), 816);
-    EXPECT_EQ(FrmMain->Height(), 492);
-    RECT right = ScreenRect(Window(FrmMain->Panel2));
-    EXPECT_EQ(right.right - right.left, 816 - 175);
-    RECT button = ScreenRect(Window(FrmMain->Button1));
-    EXPECT_EQ(button.right - button.left, 27);
-    RECT left = ScreenRect(Window(FrmMain->Panel1));
-    EXPECT_EQ(left.bottom - left.top, 492);
 }
 
 TEST_F(Win32Program, TheAboutWindowsLabelsTakeTheSizeOfTheirTextInTheirFont) {
@@ -316,16 +193,11 @@ TEST_F(Win32Program, TheAboutWindowsLabelsTakeTheSizeOfTheirTextInTheirFont) {
     bool ran = false;
     WhileAboutIsOpen([&] {
         ran = true;
-        for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
-            HWND window = Window(label);
-            SCOPED_TRACE(TextOf(window));
-            RECT needed = TextExtent(window);
-            RECT client;
-            GetClientRect(window, &client);
-            EXPECT_EQ(client.right, needed.right);
-            EXPECT_EQ(client.bottom, needed.bottom);
+        ForEachAboutLabel([](tk::TLabel* label, RECT needed, RECT shown) {
+            EXPECT_EQ(shown.right, needed.right);
+            EXPECT_EQ(shown.bottom, needed.bottom);
             EXPECT_EQ(label->Width(), needed.right);
-        }
+        });
         LOGFONTW title{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window(FrmAbout->Label1), WM_GETFONT, 0, 0)), sizeof(title),
                    &title);
@@ -339,101 +211,9 @@ TEST_F(Win32Program, TheAboutWindowsLabelsTakeTheSizeOfTheirTextInTheirFont) {
     EXPECT_FALSE(IsWindowVisible(AboutWindow()));
 }
 
-TEST_F(Win32Program, TheAboutWindowIsModalCentredAndClosesEachWay) {
-    HWND main = Window(FrmMain);
-    // The About window's native windows are made at its first showing and kept from
-    // then on: the same ones come back at every opening.
-    HWND about = nullptr, ok = nullptr, memo = nullptr;
-    auto takeWindows = [&] {
-        if (!about) {
-            about = AboutWindow();
-            ok = Window(FrmAbout->Button1);
-            memo = Window(FrmAbout->Memo1);
-        }
-        EXPECT_EQ(AboutWindow(), about);
-        EXPECT_EQ(Window(FrmAbout->Button1), ok);
-        EXPECT_EQ(Window(FrmAbout->Memo1), memo);
-    };
-    ClickRow(4);
-    ASSERT_EQ(SelectedRow(), 4);
-
-    // The ways to close it: a click on OK, Enter on OK, the close command of the
-    // title bar; Escape does nothing.
-    struct Way {
-        const char* name;
-        std::function<void()> close;
-    };
-    const Way ways[] = {
-        {"a click on OK", [&] { ClickCentre(ok); }},
-        {"Enter on OK", [&] { PressKey(VK_RETURN); }},
-        {"the close command", [&] {
-             PostMessageW(about, WM_SYSCOMMAND, SC_CLOSE, 0);
-             Pump();
-         }},
-    };
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        bool ran = false;
-        WhileAboutIsOpen([&] {
-            ran = true;
-            takeWindows();
-            EXPECT_TRUE(IsWindowVisible(about));
-            EXPECT_FALSE(IsWindowEnabled(main));
-            EXPECT_EQ(GetActiveWindow(), about);
-            EXPECT_EQ(GetFocus(), ok);
-            EXPECT_EQ(TextOf(about), "О программе");
-            EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLongPtrW(about, GWLP_HWNDPARENT)), main);
-            RECT client = ClientOnScreen(about);
-            EXPECT_EQ(client.left, 322 + (716 - 336) / 2);
-            EXPECT_EQ(client.top, 117 + (432 - 240) / 2);
-            EXPECT_EQ(client.right - client.left, 336);
-
-            // The calendar takes no clicks meanwhile, and Escape is bound to nothing.
-            ClickRow(20);
-            EXPECT_EQ(SelectedRow(), 4);
-            PressKey(VK_ESCAPE);
-            EXPECT_TRUE(IsWindowVisible(about));
-
-            way.close();
-        });
-        ClickCentre(Window(FrmMain->Button1));
-        Pump();
-        EXPECT_TRUE(ran);
-        EXPECT_FALSE(IsWindowVisible(about));
-        EXPECT_TRUE(IsWindowEnabled(main));
-        EXPECT_EQ(GetActiveWindow(), main);
-        EXPECT_EQ(SelectedRow(), 4);
-        EXPECT_EQ(TextOf(label_), kDays[4]);
-        EXPECT_TRUE(tk::Application->MainForm() == FrmMain && !tk::Application->Terminated());
-    }
-
-    // Text typed into the memo and the focus it had are both there at the next opening.
-    WhileAboutIsOpen([&] {
-        takeWindows();
-        ClickCentre(memo);
-        PressWith(VK_CONTROL, VK_END);
-        Type(L"\nЗаметка");
-        PostMessageW(about, WM_CLOSE, 0, 0);
-        Pump();
-    });
-    ClickCentre(Window(FrmMain->Button1));
-    WhileAboutIsOpen([&] {
-        takeWindows();
-        EXPECT_EQ(GetFocus(), memo);
-        EXPECT_NE(TextOf(memo).find("релиз\r\nЗаметка"), std::string::npos);
-        EXPECT_EQ(FrmAbout->Memo1->Lines().Count(), 7);
-        EXPECT_EQ(FrmAbout->Memo1->Lines()[6], "Заметка");
-        PressKey(VK_TAB);
-        EXPECT_EQ(GetFocus(), ok);
-        PressKey(VK_RETURN);
-    });
-    ClickCentre(Window(FrmMain->Button1));
-    EXPECT_FALSE(IsWindowVisible(about));
-}
-
 // The memo's styles are fixed when its native edit is created: it wraps long lines at
-// its width and has no scroll bars. Escape with the memo focused leaves the window open.
-TEST_F(Win32Program, TheMemoWrapsHasNoScrollBarsAndEscapeInItLeavesTheWindowOpen) {
+// its width and has no scroll bars.
+TEST_F(Win32Program, TheMemoWrapsAndHasNoScrollBars) {
     HWND about = nullptr;
     bool ran = false;
     WhileAboutIsOpen([&] {
@@ -465,12 +245,6 @@ TEST_F(Win32Program, TheMemoWrapsHasNoScrollBarsAndEscapeInItLeavesTheWindowOpen
                 << "no vertical scroll bar, however many lines";
         }
         EXPECT_FALSE(GetWindowLongW(memo, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
-
-        std::string text = TextOf(memo);
-        PressKey(VK_ESCAPE);
-        EXPECT_TRUE(IsWindowVisible(about)) << "Escape in the memo leaves the window open";
-        EXPECT_EQ(FrmAbout->ModalResult(), tk::mrNone);
-        EXPECT_EQ(TextOf(memo), text) << "and types nothing";
         PostMessageW(about, WM_CLOSE, 0, 0);
         Pump();
     });
@@ -493,40 +267,6 @@ TEST_F(Win32Program, TheAddressIsNotUnderlined) {
     });
     ClickCentre(Window(FrmMain->Button1));
     EXPECT_TRUE(ran);
-}
-
-// Closing step 4: when the user switched to another program while the About window was
-// open, closing it leaves that program's window active.
-TEST_F(Win32Program, ClosingTheAboutWindowAfterASwitchLeavesTheOtherWindowActive) {
-    WNDCLASSW other{};
-    other.lpfnWndProc = DefWindowProcW;
-    other.hInstance = GetModuleHandleW(nullptr);
-    other.lpszClassName = L"AnotherProgram";
-    RegisterClassW(&other);
-    HWND otherWindow = CreateWindowExW(0, L"AnotherProgram", L"another program", WS_OVERLAPPEDWINDOW, 20, 20, 200, 100,
-                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(otherWindow, nullptr);
-    HWND about = nullptr;
-    HWND main = Window(FrmMain);
-    bool switched = false;
-    WhileAboutIsOpen([&] {
-        about = AboutWindow();
-        ShowWindow(otherWindow, SW_SHOW);
-        SetForegroundWindow(otherWindow);
-        Pump();
-        switched = GetForegroundWindow() == otherWindow;
-        PostMessageW(about, WM_CLOSE, 0, 0);  // As the task bar's close command does.
-        Pump();
-    });
-    ClickCentre(Window(FrmMain->Button1));
-    Pump(100);
-    EXPECT_TRUE(switched);
-    EXPECT_FALSE(IsWindowVisible(about));
-    EXPECT_TRUE(IsWindowEnabled(main)) << "the calendar is usable again";
-    EXPECT_EQ(GetForegroundWindow(), otherWindow) << "the calendar did not take the activation back";
-    EXPECT_NE(GetActiveWindow(), main);
-    DestroyWindow(otherWindow);
-    UnregisterClassW(L"AnotherProgram", GetModuleHandleW(nullptr));
 }
 
 // A panel's caption is drawn inside its bevel and never over it: at the narrowest widths
@@ -691,10 +431,7 @@ TEST(Win32WindowProcedure, AnExceptionThatLeavesTheCoreGoesToTheDialogNotThrough
         text = TextOf(GetDlgItem(dialog, 0xFFFF));
         ClickCentre(GetDlgItem(dialog, IDOK));
     });
-    HWND list = Window(FrmMain->ListBoxLeft);
-    RECT row{};
-    SendMessageW(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
-    EXPECT_NO_THROW(Click(list, (row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    EXPECT_NO_THROW(ClickListRow(Window(FrmMain->ListBoxLeft), 3));
     EXPECT_EQ(text.rfind("Before the start.", 0), 0u) << text;
     EXPECT_FALSE(tk::Application->Terminated());
     platform.reset();
@@ -831,12 +568,7 @@ Picture Draw(HWND window, const std::function<LRESULT(HDC)>& draw, LRESULT* resu
     Picture picture;
     picture.width = client.right;
     picture.height = client.bottom;
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = picture.width;
-    format.bmiHeader.biHeight = -picture.height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
+    BITMAPINFO format = TopDownFormat(picture.width, picture.height);
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -930,6 +662,24 @@ TEST_F(Win32Program, TheDescriptionRepaintsWholeWithoutAnErase) {
 BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
     reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
     return TRUE;
+}
+
+// Alt+F4 is the system's own way of closing the active window, which the system turns
+// into a close command; it closes the About window as the shared scenarios' ways do.
+// Qt's offscreen platform has no window system that would do the same.
+TEST_F(Win32Program, AltF4ClosesTheAboutWindowAndGivesTheCalendarBack) {
+    ClickRow(6);
+    HWND about = nullptr;
+    EXPECT_TRUE(RunWhileAboutIsOpen([] { ClickCentre(Window(FrmMain->Button1)); }, [&] {
+        about = AboutWindow();
+        PressWith(VK_MENU, VK_F4);
+    }));
+    EXPECT_FALSE(IsWindowVisible(about));
+    EXPECT_EQ(FrmAbout->ModalResult(), tk::mrCancel);
+    EXPECT_TRUE(IsWindowEnabled(Window(FrmMain)));
+    EXPECT_EQ(GetActiveWindow(), Window(FrmMain));
+    EXPECT_EQ(static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)), 6);
+    EXPECT_FALSE(tk::Application->Terminated()) << "the calendar stays open";
 }
 
 // Every child window has a control id of its own.

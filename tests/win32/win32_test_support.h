@@ -55,6 +55,18 @@ inline RECT TextExtent(HWND window) {
     return needed;
 }
 
+// Calls `check` with each of the About window's labels, what its text needs on one line
+// in its font, and the client area it has, under a trace of its text.
+inline void ForEachAboutLabel(const std::function<void(tk::TLabel* label, RECT needed, RECT shown)>& check) {
+    for (tk::TLabel* label : {FrmAbout->Label1, FrmAbout->Label2, FrmAbout->Label3}) {
+        HWND window = Window(label);
+        SCOPED_TRACE(TextOf(window));
+        RECT shown;
+        GetClientRect(window, &shown);
+        check(label, TextExtent(window), shown);
+    }
+}
+
 // A window's outer rectangle in its parent's client area.
 inline RECT RectInParent(HWND window) {
     RECT rect = ScreenRect(window);
@@ -103,6 +115,23 @@ inline void Click(HWND window, int x, int y) {
     Pump();
 }
 
+// Clicks the middle of a list box's row, scrolled into view first where it is not.
+inline void ClickListRow(HWND list, int row) {
+    auto rowRect = [&] {
+        RECT rect{};
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+        return rect;
+    };
+    RECT client;
+    GetClientRect(list, &client);
+    RECT rect = rowRect();
+    if (rect.top < 0 || rect.bottom > client.bottom) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+        rect = rowRect();
+    }
+    Click(list, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
 inline void ClickCentre(HWND window) {
     RECT client;
     GetClientRect(window, &client);
@@ -117,6 +146,41 @@ inline void PressKey(WORD key) {
     }
     input[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, input, sizeof(INPUT));
+    Pump();
+}
+
+inline void SendKey(WORD key, bool release) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(input));
+}
+
+inline void PressWith(WORD modifier, WORD key) {
+    SendKey(modifier, false);
+    PressKey(key);
+    SendKey(modifier, true);
+    Pump();
+}
+
+// Types text as a keyboard that sends characters (an input method) does; "\n" is the
+// Enter key.
+inline void Type(const std::wstring& text) {
+    for (wchar_t c : text) {
+        if (c == L'\n') {
+            PressKey(VK_RETURN);
+            continue;
+        }
+        INPUT input[2]{};
+        for (INPUT& one : input) {
+            one.type = INPUT_KEYBOARD;
+            one.ki.wScan = c;
+            one.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+    }
     Pump();
 }
 
@@ -138,24 +202,75 @@ inline void WhileAboutIsOpen(std::function<void()> action) {
     SetTimer(nullptr, 0, 10, RunPendingAction);
 }
 
+// Opens the About window with `open` and runs `step` inside its modal loop once the
+// window is shown, modal and active. The step is meant to close the window; when it
+// leaves the window open, or the window never comes up, the test fails and the loop is
+// ended here, so that `open` always returns. Returns whether the step ran.
+inline bool RunWhileAboutIsOpen(const std::function<void()>& open, const std::function<void()>& step) {
+    static std::function<void()> pending;
+    static DWORD deadline = 0;
+    struct Tick {
+        static void CALLBACK Run(HWND, UINT, UINT_PTR timer, DWORD) {
+            if (!pending || !FrmAbout || !FrmAbout->Modal()) return;
+            HWND about = FrmAbout->Peer() ? Window(FrmAbout) : nullptr;
+            if (!about || !IsWindowVisible(about) || GetActiveWindow() != about) {
+                if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
+                    ADD_FAILURE() << "the About window was shown but never became the active modal window";
+                    pending = nullptr;
+                    KillTimer(nullptr, timer);
+                    FrmAbout->SetModalResult(tk::mrCancel);
+                }
+                return;
+            }
+            KillTimer(nullptr, timer);
+            std::function<void()> action = std::move(pending);
+            pending = nullptr;
+            action();
+            if (FrmAbout->Modal() && FrmAbout->ModalResult() == tk::mrNone) {
+                ADD_FAILURE() << "the About window is still open after the step";
+                FrmAbout->SetModalResult(tk::mrCancel);
+            }
+        }
+    };
+    bool ran = false;
+    pending = [&] {
+        ran = true;
+        step();
+    };
+    deadline = GetTickCount() + 5000;
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, Tick::Run);
+    open();
+    if (pending) {
+        pending = nullptr;
+        KillTimer(nullptr, timer);
+    }
+    // What closing left queued, the calendar's activation among it, is delivered now, as
+    // the program's own loop would deliver it before anything else happens.
+    Pump();
+    return ran;
+}
+
 // The program as its main module starts it, up to the event loop, which the tests run
 // pass by pass instead.
+inline void StartProgram(std::unique_ptr<tk::TPlatform>& platform) {
+    platform = std::make_unique<tk::TPlatform>(tk::win32::CreateWidgetSet());
+    tk::RequireDerivedFormResource = true;
+    tk::Application->Initialize();
+    tk::Application->CreateForm(FrmMain);
+    tk::Application->CreateForm(FrmAbout);
+    FrmMain->Show();
+    Pump(100);
+}
+inline void EndProgram(std::unique_ptr<tk::TPlatform>& platform) {
+    platform.reset();
+    FrmMain = nullptr;
+    FrmAbout = nullptr;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform_ = std::make_unique<tk::TPlatform>(tk::win32::CreateWidgetSet());
-        tk::RequireDerivedFormResource = true;
-        tk::Application->Initialize();
-        tk::Application->CreateForm(FrmMain);
-        tk::Application->CreateForm(FrmAbout);
-        FrmMain->Show();
-        Pump(100);
-    }
-    void TearDown() override {
-        platform_.reset();
-        FrmMain = nullptr;
-        FrmAbout = nullptr;
-    }
+    void SetUp() override { StartProgram(platform_); }
+    void TearDown() override { EndProgram(platform_); }
 
     std::unique_ptr<tk::TPlatform> platform_;
 };
