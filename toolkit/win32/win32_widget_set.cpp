@@ -57,12 +57,22 @@ HICON IconFromGroup(std::string_view group, int size) {
                                     LR_DEFAULTCOLOR);
 }
 
-// The program's icon at one of the system's sizes, from MAINICON's own image of that
-// size (a shared icon would be the first size loaded, scaled), or nullptr.
-HICON LoadProgramIcon(int metric) {
-    std::optional<std::string_view> group = FindProgramResource(ResourceType::Icon, "MAINICON");
-    return group ? IconFromGroup(*group, GetSystemMetrics(metric)) : nullptr;
-}
+// An icon at the system's two sizes, each from the group's own image of that size (a
+// shared icon would be the first size loaded, scaled): the big one for the task
+// switcher, the small one for title bars.
+struct IconPair {
+    HICON Big = nullptr;
+    HICON Small = nullptr;
+
+    static IconPair FromGroup(std::string_view group) {
+        return {IconFromGroup(group, GetSystemMetrics(SM_CXICON)), IconFromGroup(group, GetSystemMetrics(SM_CXSMICON))};
+    }
+    void Release() {
+        for (HICON icon : {Big, Small})
+            if (icon) DestroyIcon(icon);
+        *this = {};
+    }
+};
 
 // Disables the program's shown and enabled windows but `except`, and returns them.
 struct WindowSearch {
@@ -107,9 +117,9 @@ public:
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
         InstallResourceFinder(FindProgramResource);
-        classIcon_ = LoadProgramIcon(SM_CXICON);
-        classSmallIcon_ = LoadProgramIcon(SM_CXSMICON);
-        RegisterWindowClasses(classIcon_ ? classIcon_ : LoadIconW(nullptr, IDI_APPLICATION), classSmallIcon_);
+        if (std::optional<std::string_view> group = FindProgramResource(ResourceType::Icon, "MAINICON"))
+            classIcons_ = IconPair::FromGroup(*group);
+        RegisterWindowClasses(classIcons_.Big ? classIcons_.Big : LoadIconW(nullptr, IDI_APPLICATION), classIcons_.Small);
 
         WNDCLASSEXW application{};
         application.cbSize = sizeof(application);
@@ -124,12 +134,10 @@ public:
 
     ~Win32WidgetSet() override {
         if (applicationWindow_) DestroyWindow(applicationWindow_);
-        for (HICON icon : {bigIcon_, smallIcon_})
-            if (icon) DestroyIcon(icon);
+        applicationIcons_.Release();
         UnregisterClassW(kApplicationClass, ProgramModule());
         UnregisterWindowClasses();
-        for (HICON icon : {classIcon_, classSmallIcon_})
-            if (icon) DestroyIcon(icon);
+        classIcons_.Release();
         ReleaseFonts();
         ReleaseDpiIcons();
         InstallResourceFinder(nullptr);
@@ -164,11 +172,14 @@ public:
     // The icon comes as the program's icon group directory, which this widget set's
     // resource finder returns; the system picks the image for each size from it.
     void SetApplicationIcon(std::string_view iconGroup) override {
-        bigIcon_ = IconFromGroup(iconGroup, GetSystemMetrics(SM_CXICON));
-        smallIcon_ = IconFromGroup(iconGroup, GetSystemMetrics(SM_CXSMICON));
-        if (bigIcon_) SendMessageW(applicationWindow_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-        if (smallIcon_)
-            SendMessageW(applicationWindow_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+        // The window lets go of the icons it had only once it has the new ones.
+        IconPair previous = applicationIcons_;
+        applicationIcons_ = IconPair::FromGroup(iconGroup);
+        if (applicationIcons_.Big)
+            SendMessageW(applicationWindow_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(applicationIcons_.Big));
+        if (applicationIcons_.Small)
+            SendMessageW(applicationWindow_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(applicationIcons_.Small));
+        previous.Release();
     }
 
     // The system's own shell call, made once with the caller's arguments, but for the
@@ -229,10 +240,9 @@ private:
 
     bool oleInitialized_ = false;
     HWND applicationWindow_ = nullptr;
-    HICON classIcon_ = nullptr;
-    HICON classSmallIcon_ = nullptr;
-    HICON bigIcon_ = nullptr;
-    HICON smallIcon_ = nullptr;
+    // The window classes' icons, and the application window's.
+    IconPair classIcons_;
+    IconPair applicationIcons_;
 };
 
 }  // namespace
