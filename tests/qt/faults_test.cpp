@@ -244,11 +244,25 @@ TEST(CreationHandlerException, IsReportedAndStartUpGoesOnWithBothWindows) {
 // Cancel in the error dialog halts the program at once, from wherever the exception
 // came: nothing more of the program runs, the windows are destroyed as at the end, the
 // About window first, and the exit status is 1.
-TEST(CancelHalts, AfterTheCreationHandlerNoOtherWindowIsMadeAndNothingShows) {
+class CancelHalts : public ::testing::Test {
+protected:
+    void TearDown() override { answerer.reset(); }
+
+    // The dialog was answered, the program ended with status 1 and its windows were
+    // destroyed in `order`.
+    void ExpectHalted(int status, const std::vector<std::string>& order) {
+        ASSERT_TRUE(answerer && answerer->Seen());
+        EXPECT_EQ(destroyed, order);
+        EXPECT_EQ(status, 1);
+    }
+
     std::unique_ptr<DialogAnswerer> answerer;
+    std::vector<std::string> destroyed;
+};
+
+TEST_F(CancelHalts, AfterTheCreationHandlerNoOtherWindowIsMadeAndNothingShows) {
     bool startUpWentOn = false;
     bool calendarShown = false;
-    std::vector<std::string> destroyed;
     int status = RunOwnMainModule(QMessageBox::Cancel, answerer, [&] {
         TFailingFrmMain* failing = nullptr;
         struct Watch {
@@ -271,22 +285,17 @@ TEST(CancelHalts, AfterTheCreationHandlerNoOtherWindowIsMadeAndNothingShows) {
     EXPECT_EQ(FrmAbout, nullptr) << "no About window was created";
     FrmMain = nullptr;
     FrmAbout = nullptr;
-    ASSERT_TRUE(answerer->Seen());
+    ASSERT_NO_FATAL_FAILURE(ExpectHalted(status, {"FrmMain"}));
     EXPECT_TRUE(answerer->text.startsWith("creation failed.")) << answerer->text.toStdString();
     EXPECT_FALSE(startUpWentOn);
     EXPECT_FALSE(calendarShown) << "the calendar was never shown";
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmMain"}));
-    EXPECT_EQ(status, 1);
-    answerer.reset();
 }
 
-TEST(CancelHalts, InsideTheAboutWindowsModalLoopTheCalendarIsNotGivenBack) {
-    std::unique_ptr<DialogAnswerer> answerer;
+TEST_F(CancelHalts, InsideTheAboutWindowsModalLoopTheCalendarIsNotGivenBack) {
     bool callerWentOn = false;
     bool calendarEnabledAtTheEnd = true;
     bool calendarActivatedAfterCancel = false;
-    bool cancelled = false;
-    std::vector<std::string> destroyed;
+    bool cancelledByTheClick = false;
     int status = RunProgramWith(
         [&] {
             // The "?" handler is wrapped, so that what would run after ShowModal is seen.
@@ -301,7 +310,7 @@ TEST(CancelHalts, InsideTheAboutWindowsModalLoopTheCalendarIsNotGivenBack) {
                                  [&] { calendarEnabledAtTheEnd = FrmMain->Enabled(); });
                 answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
                 QTest::mouseClick(NativeOf(FrmAbout->Label3), Qt::LeftButton, {}, QPoint(3, 3));
-                cancelled = answerer->Seen();
+                cancelledByTheClick = answerer->Seen();
                 // Anything the closing steps would do is seen here, before the loops end.
                 tk::TForm* activeBefore = tk::Application->ActiveForm();
                 QApplication::processEvents();
@@ -309,20 +318,16 @@ TEST(CancelHalts, InsideTheAboutWindowsModalLoopTheCalendarIsNotGivenBack) {
             });
         },
         &destroyed);
-    EXPECT_TRUE(cancelled);
+    ASSERT_NO_FATAL_FAILURE(ExpectHalted(status, {"FrmAbout", "FrmMain"}));
+    EXPECT_TRUE(cancelledByTheClick) << "the dialog came up within the click";
     EXPECT_FALSE(callerWentOn) << "the code after ShowModal did not run";
     EXPECT_FALSE(calendarEnabledAtTheEnd) << "the calendar was not enabled again";
     EXPECT_FALSE(calendarActivatedAfterCancel);
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
-    EXPECT_EQ(status, 1);
-    answerer.reset();
 }
 
-TEST(CancelHalts, NoHandlerRunsForTheRestOfThePass) {
-    std::unique_ptr<DialogAnswerer> answerer;
+TEST_F(CancelHalts, NoHandlerRunsForTheRestOfThePass) {
     int dialogs = 0;
     bool aboutOpened = false;
-    std::vector<std::string> destroyed;
     int status = RunProgramWith(
         [&] {
             answerer = std::make_unique<DialogAnswerer>(QMessageBox::Cancel);
@@ -341,12 +346,9 @@ TEST(CancelHalts, NoHandlerRunsForTheRestOfThePass) {
             ClickRowOf(5);
         },
         &destroyed);
-    ASSERT_TRUE(answerer->Seen());
+    ASSERT_NO_FATAL_FAILURE(ExpectHalted(status, {"FrmAbout", "FrmMain"}));
     EXPECT_EQ(dialogs, 1) << "the second selection's handler did not run";
     EXPECT_FALSE(aboutOpened) << "nor the button's";
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"FrmAbout", "FrmMain"}));
-    EXPECT_EQ(status, 1);
-    answerer.reset();
 }
 
 }  // namespace
