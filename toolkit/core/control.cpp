@@ -50,6 +50,15 @@ const TControlClass& TControl::Class() {
     // Everything the information needs is made in here: the classes derived from this
     // one ask for it while the program starts, when this file's own objects may not be
     // made yet.
+    static const EnumNames<TAlign> alignNames = {
+        {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop}, {"alBottom", TAlign::alBottom},
+        {"alLeft", TAlign::alLeft}, {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient}};
+    static const EnumNames<TCursor> cursorNames = {
+        {"crDefault", TCursor::crDefault}, {"crArrow", TCursor::crArrow}, {"crHandPoint", TCursor::crHandPoint},
+        {"crHSplit", TCursor::crHSplit}, {"crIBeam", TCursor::crIBeam}};
+    static const EnumNames<TFontStyle> fontStyleNames = {
+        {"fsBold", TFontStyle::fsBold}, {"fsItalic", TFontStyle::fsItalic},
+        {"fsUnderline", TFontStyle::fsUnderline}, {"fsStrikeOut", TFontStyle::fsStrikeOut}};
     static const TControlClass info(
         "TControl", nullptr,
         {
@@ -57,36 +66,22 @@ const TControlClass& TControl::Class() {
             {"Top", IntegerProperty(&TControl::SetTop)},
             {"Width", IntegerProperty(&TControl::SetWidth)},
             {"Height", IntegerProperty(&TControl::SetHeight)},
-            {"Align", EnumProperty(&TControl::SetAlign,
-                                   EnumNames<TAlign>{
-                                       {"alNone", TAlign::alNone}, {"alTop", TAlign::alTop},
-                                       {"alBottom", TAlign::alBottom}, {"alLeft", TAlign::alLeft},
-                                       {"alRight", TAlign::alRight}, {"alClient", TAlign::alClient}})},
+            {"Align", EnumProperty(&TControl::SetAlign, alignNames)},
             {"Caption", StringProperty(&TControl::SetCaption)},
             {"AccessibleName", StringProperty(&TControl::SetAccessibleName)},
             {"Visible", BooleanProperty(&TControl::SetVisible)},
             {"Enabled", BooleanProperty(&TControl::SetEnabled)},
             {"ParentFont", BooleanProperty(&TControl::SetParentFont)},
             {"ParentColor", BooleanProperty(&TControl::SetParentColor)},
-            {"Cursor", EnumProperty(&TControl::SetCursor,
-                                    EnumNames<TCursor>{
-                                        {"crDefault", TCursor::crDefault}, {"crArrow", TCursor::crArrow},
-                                        {"crHandPoint", TCursor::crHandPoint}, {"crHSplit", TCursor::crHSplit},
-                                        {"crIBeam", TCursor::crIBeam}})},
+            {"Cursor", EnumProperty(&TControl::SetCursor, cursorNames)},
             {"OnClick", EventProperty(&TControl::OnClick)},
             {"Font.Name", FontProperty<std::string>([](const Value& v, const ValueReader& r) { return r.String(v); },
                                                     [](TFont& f, std::string name) { f.Name = std::move(name); })},
             {"Font.Height", FontProperty<int>([](const Value& v, const ValueReader& r) { return r.Integer(v); },
                                               [](TFont& f, int height) { f.Height = height; })},
-            {"Font.Style", FontProperty<unsigned>(
-                               [](const Value& v, const ValueReader& r) {
-                                   static const EnumNames<TFontStyle> styles = {
-                                       {"fsBold", TFontStyle::fsBold}, {"fsItalic", TFontStyle::fsItalic},
-                                       {"fsUnderline", TFontStyle::fsUnderline},
-                                       {"fsStrikeOut", TFontStyle::fsStrikeOut}};
-                                   return r.Set(v, styles);
-                               },
-                               [](TFont& f, unsigned style) { f.Style = style; })},
+            {"Font.Style",
+             FontProperty<unsigned>([](const Value& v, const ValueReader& r) { return r.Set(v, fontStyleNames); },
+                                    [](TFont& f, unsigned style) { f.Style = style; })},
             {"Font.Color", FontProperty<TColor>([](const Value& v, const ValueReader& r) { return r.Color(v); },
                                                 [](TFont& f, TColor color) { f.Color = color; })},
         });

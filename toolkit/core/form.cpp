@@ -23,22 +23,19 @@ std::string ResourceNameOf(const std::string& className) {
 }  // namespace
 
 const TControlClass& TForm::Class() {
+    static const EnumNames<TPosition> positionNames = {{"poDesigned", TPosition::poDesigned},
+                                                       {"poMainFormCenter", TPosition::poMainFormCenter},
+                                                       {"poScreenCenter", TPosition::poScreenCenter}};
+    static const EnumNames<TFormBorderStyle> borderStyleNames = {
+        {"bsNone", TFormBorderStyle::bsNone}, {"bsSingle", TFormBorderStyle::bsSingle},
+        {"bsSizeable", TFormBorderStyle::bsSizeable}, {"bsDialog", TFormBorderStyle::bsDialog}};
     static const TControlClass info(
         "TForm", &TWinControl::Class(),
         {{"ClientWidth", IntegerProperty(&TForm::SetClientWidth)},
          {"ClientHeight", IntegerProperty(&TForm::SetClientHeight)},
          {"OnCreate", EventProperty(&TForm::OnCreate)},
-         {"Position", EnumProperty(&TForm::SetPosition,
-                                   EnumNames<TPosition>{
-                                       {"poDesigned", TPosition::poDesigned},
-                                       {"poMainFormCenter", TPosition::poMainFormCenter},
-                                       {"poScreenCenter", TPosition::poScreenCenter}})},
-         {"BorderStyle", EnumProperty(&TForm::SetBorderStyle,
-                                      EnumNames<TFormBorderStyle>{
-                                          {"bsNone", TFormBorderStyle::bsNone},
-                                          {"bsSingle", TFormBorderStyle::bsSingle},
-                                          {"bsSizeable", TFormBorderStyle::bsSizeable},
-                                          {"bsDialog", TFormBorderStyle::bsDialog}})}});
+         {"Position", EnumProperty(&TForm::SetPosition, positionNames)},
+         {"BorderStyle", EnumProperty(&TForm::SetBorderStyle, borderStyleNames)}});
     return info;
 }
 

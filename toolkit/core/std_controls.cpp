@@ -170,6 +170,14 @@ bool TButton::KeyUp(TKey key, TShiftState) {
 
 // ---- TMemo ------------------------------------------------------------------------
 
+namespace {
+
+const EnumNames<TScrollStyle> kScrollStyleNames = {
+    {"ssNone", TScrollStyle::ssNone}, {"ssHorizontal", TScrollStyle::ssHorizontal},
+    {"ssVertical", TScrollStyle::ssVertical}, {"ssBoth", TScrollStyle::ssBoth}};
+
+}  // namespace
+
 const TControlClass kMemoClass(
     "TMemo", &TWinControl::Class(), MakeControl<TMemo>,
     {{"Lines", StringsProperty<TMemo>(&TMemo::Lines)},
@@ -178,10 +186,7 @@ const TControlClass kMemoClass(
      {"WantReturns", BooleanProperty(&TMemo::SetWantReturns)},
      {"WantTabs", BooleanProperty(&TMemo::SetWantTabs)},
      {"MaxLength", IntegerProperty(&TMemo::SetMaxLength)},
-     {"ScrollBars", EnumProperty(&TMemo::SetScrollBars,
-                                 EnumNames<TScrollStyle>{
-                                   {"ssNone", TScrollStyle::ssNone}, {"ssHorizontal", TScrollStyle::ssHorizontal},
-                                   {"ssVertical", TScrollStyle::ssVertical}, {"ssBoth", TScrollStyle::ssBoth}})}});
+     {"ScrollBars", EnumProperty(&TMemo::SetScrollBars, kScrollStyleNames)}});
 
 const TControlClass& TMemo::Class() { return kMemoClass; }
 
@@ -335,15 +340,20 @@ int SplitterPaneWidth(int startWidth, int movement, int maxWidth, int minSize, b
     return width;
 }
 
+namespace {
+
+const EnumNames<TResizeStyle> kResizeStyleNames = {
+    {"rsNone", TResizeStyle::rsNone}, {"rsLine", TResizeStyle::rsLine},
+    {"rsUpdate", TResizeStyle::rsUpdate}, {"rsPattern", TResizeStyle::rsPattern}};
+
+}  // namespace
+
 const TControlClass kSplitterClass(
     "TSplitter", &TControl::Class(), MakeControl<TSplitter>,
     {{"MinSize", IntegerProperty(&TSplitter::SetMinSize)},
      {"AutoSnap", BooleanProperty(&TSplitter::SetAutoSnap)},
      {"Beveled", BooleanProperty(&TSplitter::SetBeveled)},
-     {"ResizeStyle", EnumProperty(&TSplitter::SetResizeStyle,
-                                  EnumNames<TResizeStyle>{
-                                    {"rsNone", TResizeStyle::rsNone}, {"rsLine", TResizeStyle::rsLine},
-                                    {"rsUpdate", TResizeStyle::rsUpdate}, {"rsPattern", TResizeStyle::rsPattern}})}});
+     {"ResizeStyle", EnumProperty(&TSplitter::SetResizeStyle, kResizeStyleNames)}});
 
 const TControlClass& TSplitter::Class() { return kSplitterClass; }
 
