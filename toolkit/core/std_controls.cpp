@@ -10,6 +10,21 @@ namespace tk {
 
 namespace {
 
+// The names a description gives the values of the controls' enumerations. They are
+// made before the classes below, which take copies of them while the program starts.
+const EnumNames<TPanelBevel> kBevelNames = {{"bvNone", TPanelBevel::bvNone},
+                                            {"bvLowered", TPanelBevel::bvLowered},
+                                            {"bvRaised", TPanelBevel::bvRaised},
+                                            {"bvSpace", TPanelBevel::bvSpace}};
+const EnumNames<TScrollStyle> kScrollStyleNames = {{"ssNone", TScrollStyle::ssNone},
+                                                   {"ssHorizontal", TScrollStyle::ssHorizontal},
+                                                   {"ssVertical", TScrollStyle::ssVertical},
+                                                   {"ssBoth", TScrollStyle::ssBoth}};
+const EnumNames<TResizeStyle> kResizeStyleNames = {{"rsNone", TResizeStyle::rsNone},
+                                                   {"rsLine", TResizeStyle::rsLine},
+                                                   {"rsUpdate", TResizeStyle::rsUpdate},
+                                                   {"rsPattern", TResizeStyle::rsPattern}};
+
 // The keys that move within a list or a text: the arrows, Home, End and the Page keys.
 bool IsNavigationKey(TKey key) {
     switch (key) {
@@ -30,10 +45,6 @@ bool IsNavigationKey(TKey key) {
 // ---- TPanel -----------------------------------------------------------------------
 
 namespace {
-
-const EnumNames<TPanelBevel> kBevelNames = {
-    {"bvNone", TPanelBevel::bvNone}, {"bvLowered", TPanelBevel::bvLowered}, {"bvRaised", TPanelBevel::bvRaised},
-    {"bvSpace", TPanelBevel::bvSpace}};
 
 // A designer records the client size it saw for every container; for an aligned
 // control the layout decides the real size, so the value is checked and kept out.
@@ -170,14 +181,6 @@ bool TButton::KeyUp(TKey key, TShiftState) {
 
 // ---- TMemo ------------------------------------------------------------------------
 
-namespace {
-
-const EnumNames<TScrollStyle> kScrollStyleNames = {
-    {"ssNone", TScrollStyle::ssNone}, {"ssHorizontal", TScrollStyle::ssHorizontal},
-    {"ssVertical", TScrollStyle::ssVertical}, {"ssBoth", TScrollStyle::ssBoth}};
-
-}  // namespace
-
 const TControlClass kMemoClass(
     "TMemo", &TWinControl::Class(), MakeControl<TMemo>,
     {{"Lines", StringsProperty<TMemo>(&TMemo::Lines)},
@@ -229,25 +232,10 @@ bool TMemo::WantsKey(TKey key, TShiftState shift) const {
     return IsNavigationKey(key);
 }
 
-void TMemo::SetReadOnly(bool readOnly) {
-    options_.ReadOnly = readOnly;
-    OptionsChanged();
-}
-
-void TMemo::SetWordWrap(bool wordWrap) {
-    options_.WordWrap = wordWrap;
-    OptionsChanged();
-}
-
-void TMemo::SetScrollBars(TScrollStyle style) {
-    options_.ScrollBars = style;
-    OptionsChanged();
-}
-
-void TMemo::SetMaxLength(int value) {
-    options_.MaxLength = value;
-    OptionsChanged();
-}
+void TMemo::SetReadOnly(bool readOnly) { SetOption(&TMemoOptions::ReadOnly, readOnly); }
+void TMemo::SetWordWrap(bool wordWrap) { SetOption(&TMemoOptions::WordWrap, wordWrap); }
+void TMemo::SetScrollBars(TScrollStyle style) { SetOption(&TMemoOptions::ScrollBars, style); }
+void TMemo::SetMaxLength(int value) { SetOption(&TMemoOptions::MaxLength, value); }
 
 void TMemo::OptionsChanged() {
     if (MemoPeer()) MemoPeer()->SetOptions(options_);
@@ -339,14 +327,6 @@ int SplitterPaneWidth(int startWidth, int movement, int maxWidth, int minSize, b
     if (width < minSize) width = autoSnap ? 1 : minSize;
     return width;
 }
-
-namespace {
-
-const EnumNames<TResizeStyle> kResizeStyleNames = {
-    {"rsNone", TResizeStyle::rsNone}, {"rsLine", TResizeStyle::rsLine},
-    {"rsUpdate", TResizeStyle::rsUpdate}, {"rsPattern", TResizeStyle::rsPattern}};
-
-}  // namespace
 
 const TControlClass kSplitterClass(
     "TSplitter", &TControl::Class(), MakeControl<TSplitter>,

@@ -202,6 +202,12 @@ protected:
 private:
     std::string Text() const;
 
+    // Sets one of the settings that the native editor carries out, and tells it.
+    template <class T>
+    void SetOption(T TMemoOptions::*option, T value) {
+        options_.*option = value;
+        OptionsChanged();
+    }
     void OptionsChanged();
 
     TStrings lines_;
