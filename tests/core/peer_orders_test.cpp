@@ -33,22 +33,12 @@ public:
     void SetModal(bool, IFormPeer*) override {}
 };
 
-struct TEdges {
-    TPanelBevel Outer, Inner;
-    int BevelWidth, BorderWidth;
-    bool operator==(const TEdges& o) const {
-        return Outer == o.Outer && Inner == o.Inner && BevelWidth == o.BevelWidth && BorderWidth == o.BorderWidth;
-    }
-};
-
 class TRecordingPanelPeer : public TRecordingPeer<IPanelPeer> {
 public:
-    void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) override {
-        Edges = {outer, inner, bevelWidth, borderWidth};
-    }
+    void SetEdge(const TPanelEdge& edge) override { Edges = edge; }
     void SetCaptionArea(const TRect& area) override { CaptionArea = area; }
 
-    TEdges Edges{TPanelBevel::bvNone, TPanelBevel::bvNone, -1, -1};
+    TPanelEdge Edges{TPanelBevel::bvNone, TPanelBevel::bvNone, -1, -1};
     TRect CaptionArea{-1, -1, -1, -1};
 };
 
@@ -96,7 +86,7 @@ protected:
 // which the panel tells it again whenever either changes, by the layout too.
 TEST_F(PeerOrders, APanelPeerIsToldItsEdgesAndTheCaptionAreaOnEveryChange) {
     TRecordingPanelPeer& peer = *widgetSet.Panel;
-    EXPECT_EQ(peer.Edges, (TEdges{TPanelBevel::bvRaised, TPanelBevel::bvLowered, 2, 3}));
+    EXPECT_EQ(peer.Edges, (TPanelEdge{TPanelBevel::bvRaised, TPanelBevel::bvLowered, 2, 3}));
     // Inset by the border and by one bevel width for each of the two bevels.
     EXPECT_EQ(peer.CaptionArea, (TRect{7, 7, 286, 186}));
 
@@ -105,11 +95,11 @@ TEST_F(PeerOrders, APanelPeerIsToldItsEdgesAndTheCaptionAreaOnEveryChange) {
     EXPECT_EQ(peer.CaptionArea, (TRect{7, 7, 386, 236}));
 
     panel->SetBorderWidth(0);
-    EXPECT_EQ(peer.Edges, (TEdges{TPanelBevel::bvRaised, TPanelBevel::bvLowered, 2, 0}));
+    EXPECT_EQ(peer.Edges, (TPanelEdge{TPanelBevel::bvRaised, TPanelBevel::bvLowered, 2, 0}));
     EXPECT_EQ(peer.CaptionArea, (TRect{4, 4, 392, 242}));
 
     panel->SetBevelInner(TPanelBevel::bvNone);
-    EXPECT_EQ(peer.Edges, (TEdges{TPanelBevel::bvRaised, TPanelBevel::bvNone, 2, 0}));
+    EXPECT_EQ(peer.Edges, (TPanelEdge{TPanelBevel::bvRaised, TPanelBevel::bvNone, 2, 0}));
     EXPECT_EQ(peer.CaptionArea, (TRect{2, 2, 396, 246}));
 
     // Narrower than its edge, the panel has no area left for the caption.

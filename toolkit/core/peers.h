@@ -55,10 +55,24 @@ public:
 
 enum class TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 
+// The edge of a panel: the outer bevel, a border, then the inner bevel, each bevel
+// BevelWidth pixels wide.
+struct TPanelEdge {
+    TPanelBevel Outer = TPanelBevel::bvRaised;
+    TPanelBevel Inner = TPanelBevel::bvNone;
+    int BevelWidth = 1;
+    int BorderWidth = 0;
+
+    bool operator==(const TPanelEdge& other) const {
+        return Outer == other.Outer && Inner == other.Inner && BevelWidth == other.BevelWidth &&
+               BorderWidth == other.BorderWidth;
+    }
+};
+
 class IPanelPeer : public IControlPeer {
 public:
     // The edge drawn from the outside in: the outer bevel, the border, the inner bevel.
-    virtual void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) = 0;
+    virtual void SetEdge(const TPanelEdge& edge) = 0;
     // The area inside the edge, relative to the panel's top left corner, that the
     // caption is centred in and clipped to.
     virtual void SetCaptionArea(const TRect& area) = 0;

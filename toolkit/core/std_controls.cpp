@@ -66,14 +66,14 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
 
 void TPanel::ShowEdges() {
     if (!PanelPeer()) return;
-    PanelPeer()->SetBevels(bevelOuter_, bevelInner_, bevelWidth_, borderWidth_);
+    PanelPeer()->SetEdge(edge_);
     PanelPeer()->SetCaptionArea(ClientRect());
 }
 
 TRect TPanel::ClientRect() const {
-    int inset = borderWidth_;
-    if (bevelOuter_ != TPanelBevel::bvNone) inset += bevelWidth_;
-    if (bevelInner_ != TPanelBevel::bvNone) inset += bevelWidth_;
+    int inset = edge_.BorderWidth;
+    if (edge_.Outer != TPanelBevel::bvNone) inset += edge_.BevelWidth;
+    if (edge_.Inner != TPanelBevel::bvNone) inset += edge_.BevelWidth;
     return {inset, inset, std::max(Width() - 2 * inset, 0), std::max(Height() - 2 * inset, 0)};
 }
 

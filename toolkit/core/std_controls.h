@@ -15,14 +15,14 @@ public:
     static const TControlClass& Class();
     const char* ClassName() const override { return Class().Name().c_str(); }
 
-    TPanelBevel BevelOuter() const { return bevelOuter_; }
-    void SetBevelOuter(TPanelBevel bevel) { SetEdge(bevelOuter_, bevel); }
-    TPanelBevel BevelInner() const { return bevelInner_; }
-    void SetBevelInner(TPanelBevel bevel) { SetEdge(bevelInner_, bevel); }
-    int BevelWidth() const { return bevelWidth_; }
-    void SetBevelWidth(int width) { SetEdge(bevelWidth_, width); }
-    int BorderWidth() const { return borderWidth_; }
-    void SetBorderWidth(int width) { SetEdge(borderWidth_, width); }
+    TPanelBevel BevelOuter() const { return edge_.Outer; }
+    void SetBevelOuter(TPanelBevel bevel) { ChangeEdge(edge_.Outer, bevel); }
+    TPanelBevel BevelInner() const { return edge_.Inner; }
+    void SetBevelInner(TPanelBevel bevel) { ChangeEdge(edge_.Inner, bevel); }
+    int BevelWidth() const { return edge_.BevelWidth; }
+    void SetBevelWidth(int width) { ChangeEdge(edge_.BevelWidth, width); }
+    int BorderWidth() const { return edge_.BorderWidth; }
+    void SetBorderWidth(int width) { ChangeEdge(edge_.BorderWidth, width); }
 
     // The client area is inset by the border width and by the bevel width for each bevel.
     TRect ClientRect() const override;
@@ -38,7 +38,7 @@ protected:
 private:
     // Stores one setting of the edge, which moves the client area, and shows it.
     template <class Value>
-    void SetEdge(Value& setting, Value value) {
+    void ChangeEdge(Value& setting, Value value) {
         setting = value;
         ShowEdges();
         Realign();
@@ -46,10 +46,7 @@ private:
     // Tells the peer the bevels and the area inside them, where the caption is drawn.
     void ShowEdges();
 
-    TPanelBevel bevelOuter_ = TPanelBevel::bvRaised;
-    TPanelBevel bevelInner_ = TPanelBevel::bvNone;
-    int bevelWidth_ = 1;
-    int borderWidth_ = 0;
+    TPanelEdge edge_;
 };
 
 // Text drawn from the top left corner, optionally broken into lines at word boundaries

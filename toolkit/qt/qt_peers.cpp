@@ -217,7 +217,7 @@ public:
     // maximised window keeps what a window manager needs to leave it maximised, since
     // some take back a maximised state that the hints no longer allow.
     static void Lock(QWidget* window, std::optional<Saved>& saved) {
-        xcb_connection_t* connection = Connection();
+        xcb_connection_t* connection = X11Connection();
         if (saved || !connection || !window->testAttribute(Qt::WA_WState_Created)) return;
         auto id = static_cast<xcb_window_t>(window->winId());
         xcb_atom_t hints = HintsAtom(connection);
@@ -250,7 +250,7 @@ public:
         if (!saved) return;
         Saved before = std::move(*saved);
         saved.reset();
-        xcb_connection_t* connection = Connection();
+        xcb_connection_t* connection = X11Connection();
         if (!connection || !window->testAttribute(Qt::WA_WState_Created)) return;
         auto id = static_cast<xcb_window_t>(window->winId());
         xcb_atom_t hints = HintsAtom(connection);
@@ -268,7 +268,6 @@ private:
     static constexpr uint32_t kFunctionsGiven = 1;
     static constexpr uint32_t kResize = 2, kMove = 4, kMaximize = 16, kClose = 32;
 
-    static xcb_connection_t* Connection() { return X11Connection(); }
     static xcb_atom_t HintsAtom(xcb_connection_t* connection) {
         static const char name[] = "_MOTIF_WM_HINTS";
         xcb_intern_atom_reply_t* reply =
@@ -413,19 +412,16 @@ public:
 
     // What the core last told the peer.
     QString caption;
-    TPanelBevel outer = TPanelBevel::bvNone;
-    TPanelBevel inner = TPanelBevel::bvNone;
-    int bevelWidth = 0;
-    int borderWidth = 0;
+    TPanelEdge edge;
     QRect captionArea;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        QRect edge = rect();
-        DrawBevel(painter, edge, outer);
-        edge.adjust(borderWidth, borderWidth, -borderWidth, -borderWidth);
-        DrawBevel(painter, edge, inner);
+        QRect outline = rect();
+        DrawBevel(painter, outline, edge.Outer);
+        outline.adjust(edge.BorderWidth, edge.BorderWidth, -edge.BorderWidth, -edge.BorderWidth);
+        DrawBevel(painter, outline, edge.Inner);
         // The caption is centred in the area inside the bevels, and clipped to it, so
         // that it never shows on them however narrow the panel gets.
         if (!caption.isEmpty() && !captionArea.isEmpty()) {
@@ -436,11 +432,12 @@ protected:
     }
 
 private:
-    void DrawBevel(QPainter& painter, QRect& edge, TPanelBevel bevel) {
+    void DrawBevel(QPainter& painter, QRect& outline, TPanelBevel bevel) {
         if (bevel == TPanelBevel::bvNone) return;
+        int width = edge.BevelWidth;
         if (bevel != TPanelBevel::bvSpace)
-            qDrawShadePanel(&painter, edge, palette(), bevel == TPanelBevel::bvLowered, bevelWidth);
-        edge.adjust(bevelWidth, bevelWidth, -bevelWidth, -bevelWidth);
+            qDrawShadePanel(&painter, outline, palette(), bevel == TPanelBevel::bvLowered, width);
+        outline.adjust(width, width, -width, -width);
     }
 };
 
@@ -448,11 +445,8 @@ class PanelPeer : public Peer<IPanelPeer, PanelWidget> {
 public:
     PanelPeer(TPanel& panel, QWidget* parent) : Peer(new PanelWidget(panel, parent)) {}
 
-    void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) override {
-        widget_->outer = outer;
-        widget_->inner = inner;
-        widget_->bevelWidth = bevelWidth;
-        widget_->borderWidth = borderWidth;
+    void SetEdge(const TPanelEdge& edge) override {
+        widget_->edge = edge;
         widget_->update();
     }
     void SetCaptionArea(const TRect& area) override {

@@ -604,11 +604,8 @@ class PanelPeer : public Peer<IPanelPeer> {
 public:
     PanelPeer(TPanel& panel, HWND parent) : Peer(panel, CreateChild(0, kPanelClass, WS_CLIPCHILDREN, parent)) {}
 
-    void SetBevels(TPanelBevel outer, TPanelBevel inner, int bevelWidth, int borderWidth) override {
-        outer_ = outer;
-        inner_ = inner;
-        bevelWidth_ = bevelWidth;
-        borderWidth_ = borderWidth;
+    void SetEdge(const TPanelEdge& edge) override {
+        edge_ = edge;
         InvalidateRect(Window(), nullptr, TRUE);
     }
     void SetCaptionArea(const TRect& area) override {
@@ -638,10 +635,10 @@ protected:
         FacePaint paint;
         RECT client;
         HDC dc = BeginFacePaint(message, wParam, paint, client);
-        RECT edge = client;
-        DrawBevel(dc, edge, outer_);
-        InflateRect(&edge, -ScaleToDpi(borderWidth_, Dpi()), -ScaleToDpi(borderWidth_, Dpi()));
-        DrawBevel(dc, edge, inner_);
+        RECT outline = client;
+        DrawBevel(dc, outline, edge_.Outer);
+        InflateRect(&outline, -ScaleToDpi(edge_.BorderWidth, Dpi()), -ScaleToDpi(edge_.BorderWidth, Dpi()));
+        DrawBevel(dc, outline, edge_.Inner);
         // The caption is centred in the area inside the bevels, and clipped to it, so
         // that it never shows on them however narrow the panel gets.
         std::wstring caption = WindowText();
@@ -655,20 +652,17 @@ protected:
     }
 
 private:
-    void DrawBevel(HDC dc, RECT& edge, TPanelBevel bevel) {
+    void DrawBevel(HDC dc, RECT& outline, TPanelBevel bevel) {
         if (bevel == TPanelBevel::bvNone) return;
-        for (int i = 0, lines = ScaleToDpi(bevelWidth_, Dpi()); i < lines; ++i) {
-            if (bevel == TPanelBevel::bvRaised) DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
-            if (bevel == TPanelBevel::bvLowered) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
-            InflateRect(&edge, -1, -1);
+        for (int i = 0, lines = ScaleToDpi(edge_.BevelWidth, Dpi()); i < lines; ++i) {
+            if (bevel == TPanelBevel::bvRaised) DrawEdge(dc, &outline, BDR_RAISEDINNER, BF_RECT);
+            if (bevel == TPanelBevel::bvLowered) DrawEdge(dc, &outline, BDR_SUNKENOUTER, BF_RECT);
+            InflateRect(&outline, -1, -1);
         }
     }
 
     // What the core last told the peer, in designed pixels.
-    TPanelBevel outer_ = TPanelBevel::bvNone;
-    TPanelBevel inner_ = TPanelBevel::bvNone;
-    int bevelWidth_ = 0;
-    int borderWidth_ = 0;
+    TPanelEdge edge_;
     TRect captionArea_;
 };
 
