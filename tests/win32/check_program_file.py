@@ -7,7 +7,7 @@ imports and its resources.
 
 The program must be a GUI program for the given machine, marked as aware of
 terminal server sessions, that imports system DLLs only, so that it runs with
-nothing beside it; its resources are the icon group
+nothing beside it, and none of those it loads at their first use; its resources are the icon group
 MAINICON (six 32-bit images, 256 pixels as PNG first, then 128, 64, 48, 32 and 16 as
 bitmaps), the manifest as type 24 id 1 and the form descriptions as RCDATA, all
 language neutral and each byte for byte the file it was made from. The manifest's
@@ -30,6 +30,9 @@ from e2e_harness import check, report  # noqa: E402
 # What Windows itself provides; anything else would have to lie beside the program.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "ole32.dll",
                "msvcrt.dll", "advapi32.dll", "oleacc.dll", "oleaut32.dll"}
+# What the program loads only where an assistive tool asks it for an object, or where it
+# opens the web site.
+LOADED_AT_FIRST_USE = {"ole32.dll", "oleaut32.dll", "oleacc.dll", "shell32.dll", "shcore.dll"}
 ICON_SIZES = [256, 128, 64, 48, 32, 16]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -100,8 +103,12 @@ def main():
     imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
     check(bool(imported) and imported <= SYSTEM_DLLS, "the program imports system DLLs only",
           sorted(imported - SYSTEM_DLLS) or sorted(imported))
-    check({"user32.dll", "comctl32.dll", "shell32.dll"} <= imported,
-          "it imports the window, common-control and shell functions it uses", sorted(imported))
+    check({"user32.dll", "comctl32.dll"} <= imported,
+          "it imports the window and common-control functions it uses", sorted(imported))
+    check(not imported & LOADED_AT_FIRST_USE,
+          "it does not import the libraries it loads at their first use: "
+          "those of accessibility, COM and the shell, which would load at every start",
+          sorted(imported & LOADED_AT_FIRST_USE))
 
     listing = run("wrestool", "-l", program).decode()
     entries = re.findall(r"--type=(\S+) --name=(\S+) --language=(\S+)", listing)

@@ -9,9 +9,12 @@
 
 #include "win32/win32_api.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cwctype>
 #include <set>
 #include <functional>
 #include <memory>
@@ -744,6 +747,75 @@ TEST_F(Win32Program, TheFontsFollowAChangeOfTheSystemsMessageFont) {
     EXPECT_EQ(FrmAbout->Label2->Width(), widthBefore);
 }
 
+// The real program, started as a process of its own with `show` as its start's show
+// command, and its calendar window once it is shown.
+class StartedProgram {
+public:
+    explicit StartedProgram(WORD show = SW_SHOWNORMAL) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = show;
+        std::wstring program = FromUnixPath(GRYADOLET_PROGRAM_FILE);
+        std::wstring command = L"\"" + program + L"\"";
+        if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process_))
+            return;
+        for (DWORD start = GetTickCount(); !main_ && GetTickCount() - start < 20000; Sleep(50)) {
+            std::vector<HWND> windows;
+            EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+            for (HWND window : windows) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t name[32] = {};
+                GetClassNameW(window, name, 32);
+                if (owner == process_.dwProcessId && IsWindowVisible(window) && std::wstring(name) == L"TkForm")
+                    main_ = window;
+            }
+        }
+    }
+    ~StartedProgram() {
+        if (!process_.hProcess) return;
+        if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    HWND Main() const { return main_; }
+    DWORD Id() const { return process_.dwProcessId; }
+
+    // Closes the calendar window as the user does; the program's exit status, or 99
+    // where it did not end.
+    DWORD Close() {
+        PostMessageW(main_, WM_CLOSE, 0, 0);
+        DWORD status = 99;
+        if (WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(process_.hProcess, &status);
+        return status;
+    }
+
+    // The file names of the libraries the process has loaded, in lower case.
+    std::set<std::wstring> Libraries() const {
+        std::set<std::wstring> names;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_.dwProcessId);
+        if (snapshot == INVALID_HANDLE_VALUE) return names;
+        MODULEENTRY32W module{};
+        module.dwSize = sizeof(module);
+        for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
+            std::wstring name = module.szModule;
+            std::transform(name.begin(), name.end(), name.begin(), towlower);
+            names.insert(name);
+        }
+        CloseHandle(snapshot);
+        return names;
+    }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND main_ = nullptr;
+};
+
 // The program's first window shows as the program was started: maximised or minimised
 // where its start asked for that (a shortcut set so), as it is otherwise.
 TEST(Win32StartUp, TheFirstWindowShowsAsTheProgramWasStarted) {
@@ -754,29 +826,8 @@ TEST(Win32StartUp, TheFirstWindowShowsAsTheProgramWasStarted) {
     for (Case c : {Case{"maximised", SW_SHOWMAXIMIZED}, Case{"minimised", SW_SHOWMINNOACTIVE},
                    Case{"as it is", SW_SHOWNORMAL}}) {
         SCOPED_TRACE(c.name);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = c.show;
-        PROCESS_INFORMATION process{};
-        std::wstring program = FromUnixPath(GRYADOLET_PROGRAM_FILE);
-        std::wstring command = L"\"" + program + L"\"";
-        ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process));
-        // The calendar window of that process, once it is shown.
-        HWND main = nullptr;
-        for (DWORD start = GetTickCount(); !main && GetTickCount() - start < 20000; Sleep(50)) {
-            std::vector<HWND> windows;
-            EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
-            for (HWND window : windows) {
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                wchar_t name[32] = {};
-                GetClassNameW(window, name, 32);
-                if (owner == process.dwProcessId && IsWindowVisible(window) && std::wstring(name) == L"TkForm")
-                    main = window;
-            }
-        }
+        StartedProgram program(c.show);
+        HWND main = program.Main();
         ASSERT_NE(main, nullptr);
         // Wine carries a maximised start out through the X server, which on a loaded
         // machine may take a while after the window is first shown.
@@ -806,15 +857,54 @@ TEST(Win32StartUp, TheFirstWindowShowsAsTheProgramWasStarted) {
             }
             EXPECT_EQ(right, client.right);
         }
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-        DWORD status = 99;
-        GetExitCodeProcess(process.hProcess, &status);
-        EXPECT_EQ(status, 0u);
-        if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        EXPECT_EQ(program.Close(), 0u);
     }
+}
+
+// The first window of the class `className` among `parent`'s descendants, or nullptr.
+HWND DescendantOfClass(HWND parent, const std::wstring& className) {
+    std::vector<HWND> children;
+    EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (name == className) return child;
+    }
+    return nullptr;
+}
+
+// A start loads none of the libraries that only an assistive tool or the shell call
+// needs: the calendar, shown and idle, has not loaded them; the first request of a tool
+// for an object loads the accessibility library, and the shell still waits. (Wine's own
+// X11 driver loads ole32 for every program, a bare window's too, and starts COM for the
+// input method's window, so neither tells here whether the program started COM.)
+TEST(Win32StartUp, TheLibrariesOfAccessibilityAndTheShellLoadOnlyWhenFirstNeeded) {
+    StartedProgram program;
+    HWND main = program.Main();
+    ASSERT_NE(main, nullptr);
+    // Whatever the start does after its first showing, it has done once it is idle.
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0);
+    Sleep(300);
+
+    std::set<std::wstring> loaded = program.Libraries();
+    // The listing itself works: the libraries the program imports are in it.
+    for (const wchar_t* imported : {L"kernel32.dll", L"user32.dll", L"gdi32.dll", L"comctl32.dll"})
+        EXPECT_EQ(loaded.count(imported), 1u) << tk::win32::Narrow(imported);
+    for (const wchar_t* waiting : {L"oleaut32.dll", L"oleacc.dll", L"shell32.dll", L"shcore.dll"})
+        EXPECT_EQ(loaded.count(waiting), 0u) << tk::win32::Narrow(waiting) << " is loaded at the start";
+
+    // A tool's first request, as AccessibleObjectFromWindow sends it, to the label of
+    // the day's text, which answers with an object of its own.
+    HWND label = DescendantOfClass(main, L"TkLabel");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(
+        SendMessageTimeoutW(label, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT), SMTO_BLOCK, 10000, &answer), 0);
+    EXPECT_NE(answer, 0u) << "the label answers with an object of its own";
+    loaded = program.Libraries();
+    EXPECT_EQ(loaded.count(L"oleacc.dll"), 1u);
+    EXPECT_EQ(loaded.count(L"shell32.dll"), 0u) << "the shell is loaded for a tool's request";
+    EXPECT_EQ(program.Close(), 0u);
 }
 
 // ---- The shell call --------------------------------------------------------------

@@ -1,6 +1,10 @@
 #include "win32/win32_accessible.h"
 
 #include <atomic>
+#include <map>
+#include <optional>
+
+#include "win32/win32_system_libraries.h"
 
 namespace tk::win32 {
 
@@ -21,6 +25,12 @@ constexpr long kLivePolite = 1;
 constexpr DWORD kEventLiveRegionChanged = 0x8019;
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+// A string for the caller to free, or nullptr, as where the system has no memory for it.
+BSTR AllocateString(const std::wstring& text) {
+    static const auto allocate = SystemFunction<decltype(&SysAllocString)>(L"oleaut32.dll", "SysAllocString");
+    return allocate ? allocate(text.c_str()) : nullptr;
+}
 
 // An accessible object of ours: the system's standard object for the window, with
 // what the window's source says in place of the standard role, name, state and
@@ -79,15 +89,18 @@ public:
         AccessibleSource* source = Source();
         if (!IsSelf(child) || !source || !source->AccessibleName(own)) return standard_->get_accName(child, name);
         if (!name) return E_POINTER;
-        *name = own.empty() ? nullptr : SysAllocString(own.c_str());
-        return own.empty() ? S_FALSE : S_OK;
+        if (own.empty()) {
+            *name = nullptr;
+            return S_FALSE;
+        }
+        *name = AllocateString(own);
+        return *name ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         AccessibleSource* source = Source();
         long own = source && IsSelf(child) ? source->AccessibleRole() : 0;
         if (own == 0) return standard_->get_accRole(child, role);
         if (!role) return E_POINTER;
-        VariantInit(role);
         role->vt = VT_I4;
         role->lVal = own;
         return S_OK;
@@ -104,8 +117,8 @@ public:
         std::wstring own = source && IsSelf(child) ? source->AccessibleDefaultAction() : std::wstring();
         if (own.empty()) return standard_->get_accDefaultAction(child, action);
         if (!action) return E_POINTER;
-        *action = SysAllocString(own.c_str());
-        return S_OK;
+        *action = AllocateString(own);
+        return *action ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
         AccessibleSource* source = Source();
@@ -170,52 +183,94 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
-// The annotation service, made on first use.
-IAccPropServices* annotations = nullptr;
-bool annotationsTried = false;
+// What is annotated on one window: its name and whether it is a polite live region,
+// and, once the name went to the annotation service, whether the service refused it.
+struct Annotation {
+    std::optional<std::wstring> name;
+    bool politeLiveRegion = false;
+    bool nameRefused = false;
+};
 
-IAccPropServices* Annotations() {
-    if (!annotationsTried) {
-        annotationsTried = true;
-        void* service = nullptr;
-        if (SUCCEEDED(CoCreateInstance(kClsidAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIidAccPropServices,
-                                       &service)))
-            annotations = static_cast<IAccPropServices*>(service);
+// The annotations wait until the first assistive tool asks for an object: only then
+// does the program load the accessibility libraries and start COM, which no start
+// should wait for. No tool reads a window without asking it first, and at that first
+// request every waiting annotation is applied before it is answered.
+struct Annotations {
+    bool requested = false;
+    IAccPropServices* service = nullptr;
+    std::map<HWND, Annotation> windows;
+};
+Annotations annotations;
+
+// The annotation service, made at the first request.
+IAccPropServices* MakeService() {
+    StartCom();
+    static const auto create = SystemFunction<decltype(&CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
+    void* service = nullptr;
+    if (!create || FAILED(create(kClsidAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIidAccPropServices, &service)))
+        return nullptr;
+    return static_cast<IAccPropServices*>(service);
+}
+
+// Hands the window's annotation to the service, where a tool has asked for an object.
+void Apply(HWND window, Annotation& annotation) {
+    if (!annotations.requested) return;
+    IAccPropServices* service = annotations.service;
+    if (annotation.name)
+        annotation.nameRefused =
+            !service || FAILED(service->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                                       kPropIdName, annotation.name->c_str()));
+    if (annotation.politeLiveRegion && service) {
+        VARIANT polite;
+        polite.vt = VT_I4;
+        polite.lVal = kLivePolite;
+        service->SetHwndProp(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kPropIdLiveSetting, polite);
     }
-    return annotations;
+}
+
+// The first request from any tool: COM starts and the waiting annotations are applied.
+void BeginAnnotating() {
+    if (annotations.requested) return;
+    annotations.requested = true;
+    annotations.service = MakeService();
+    for (auto& [window, annotation] : annotations.windows) Apply(window, annotation);
 }
 
 }  // namespace
 
 bool AnswerGetObject(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    // Whatever the request is for, the windows it may go on to read are annotated first.
+    BeginAnnotating();
     if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT)) return false;
     AccessibleSource* source = AccessibleSourceOf(window);
     if (!source || !source->HasOwnAccessible()) return false;
+    static const auto createStandard =
+        SystemFunction<decltype(&CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject");
+    static const auto fromObject = SystemFunction<decltype(&LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
+    if (!createStandard || !fromObject) return false;
     void* standard = nullptr;
-    if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, kIidAccessible, &standard)) || !standard)
-        return false;
+    if (FAILED(createStandard(window, OBJID_CLIENT, kIidAccessible, &standard)) || !standard) return false;
     auto* own = new OwnAccessible(window, static_cast<IAccessible*>(standard));
-    result = LresultFromObject(kIidAccessible, wParam, static_cast<IAccessible*>(own));
+    result = fromObject(kIidAccessible, wParam, static_cast<IAccessible*>(own));
     own->Release();
     return true;
 }
 
-bool AnnotateName(HWND window, const std::wstring& name) {
-    IAccPropServices* service = Annotations();
-    return service &&
-           SUCCEEDED(service->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kPropIdName,
-                                             name.c_str()));
+void AnnotateName(HWND window, const std::wstring& name) {
+    Annotation& annotation = annotations.windows[window];
+    annotation.name = name;
+    Apply(window, annotation);
 }
 
-bool MarkPoliteLiveRegion(HWND window) {
-    IAccPropServices* service = Annotations();
-    if (!service) return false;
-    VARIANT polite;
-    VariantInit(&polite);
-    polite.vt = VT_I4;
-    polite.lVal = kLivePolite;
-    return SUCCEEDED(
-        service->SetHwndProp(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kPropIdLiveSetting, polite));
+bool NameAnnotationRefused(HWND window) {
+    auto found = annotations.windows.find(window);
+    return found != annotations.windows.end() && found->second.name && found->second.nameRefused;
+}
+
+void MarkPoliteLiveRegion(HWND window) {
+    Annotation& annotation = annotations.windows[window];
+    annotation.politeLiveRegion = true;
+    Apply(window, annotation);
 }
 
 void AnnounceNameChange(HWND window) {
@@ -225,9 +280,9 @@ void AnnounceNameChange(HWND window) {
 }
 
 void ClearAnnotations(HWND window) {
-    if (!annotations) return;
+    if (!annotations.windows.erase(window) || !annotations.service) return;
     const MSAAPROPID properties[] = {kPropIdName, kPropIdLiveSetting};
-    annotations->ClearHwndProps(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, properties, 2);
+    annotations.service->ClearHwndProps(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, properties, 2);
 }
 
 bool HighContrastOn() {
@@ -243,9 +298,8 @@ UINT DefaultActionMessage() {
 }
 
 void ReleaseAccessibility() {
-    if (annotations) annotations->Release();
-    annotations = nullptr;
-    annotationsTried = false;
+    if (annotations.service) annotations.service->Release();
+    annotations = Annotations();
 }
 
 }  // namespace tk::win32

@@ -40,19 +40,22 @@ public:
 AccessibleSource* AccessibleSourceOf(HWND window);
 
 // The answer to WM_GETOBJECT: true, with `result`, where the window has an object of
-// its own for the request.
+// its own for the request. The first request that reaches any window of this widget
+// set, whatever it asks for, starts COM and applies the waiting annotations first.
 bool AnswerGetObject(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-// Gives a native control another name for assistive tools by Dynamic Annotation;
-// returns false where the system cannot take it, so that the control must answer with
-// an object of its own.
-bool AnnotateName(HWND window, const std::wstring& name);
+// Gives a native control another name for assistive tools by Dynamic Annotation. Until
+// a tool first asks for an object, the name waits, and goes to the system then.
+void AnnotateName(HWND window, const std::wstring& name);
+// Whether the system refused the window's name annotation, so that the control must
+// answer with an object of its own that says the name. A waiting one is not refused.
+bool NameAnnotationRefused(HWND window);
 // Marks a window a polite live region: a change of its name is read out when the
-// reader has finished what it is saying. Returns whether the system took it.
-bool MarkPoliteLiveRegion(HWND window);
+// reader has finished what it is saying. It waits as a name annotation does.
+void MarkPoliteLiveRegion(HWND window);
 // Tells assistive tools that the window's name changed, and that its live region did.
 void AnnounceNameChange(HWND window);
-// Removes what was annotated on a window that goes.
+// Removes what was annotated on a window that goes, or forgets what waits.
 void ClearAnnotations(HWND window);
 
 // Whether the user has High Contrast on, so that colours must be the system's.
@@ -61,7 +64,8 @@ bool HighContrastOn();
 // The message by which a window runs its default action after the request returned.
 UINT DefaultActionMessage();
 
-// Ends the annotations' service; called when the widget set goes.
+// Ends the annotations' service and forgets every annotation, so that a widget set
+// made later waits again for its first request; called when the widget set goes.
 void ReleaseAccessibility();
 
 }  // namespace tk::win32

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "win32/win32_system_libraries.h"
+
 namespace tk::win32 {
 
 namespace {
@@ -14,19 +16,12 @@ const wchar_t kDpiProperty[] = L"TkDpi";
 // starts on a system without them. The system's headers declare them only for newer
 // target versions than this program's.
 using DpiContext = HANDLE;
+const DpiContext kPerMonitorAware = reinterpret_cast<DpiContext>(static_cast<INT_PTR>(-3));
 const DpiContext kPerMonitorAwareV2 = reinterpret_cast<DpiContext>(static_cast<INT_PTR>(-4));
 constexpr int kProcessPerMonitorDpiAware = 2;
 
-template <class Function>
-Function Lookup(const wchar_t* module, const char* name) {
-    HMODULE handle = GetModuleHandleW(module);
-    if (!handle) handle = LoadLibraryW(module);
-    return handle ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle, name))) : nullptr;
-}
-
 struct DpiFunctions {
     BOOL(WINAPI* setProcessDpiAwarenessContext)(DpiContext) = nullptr;
-    HRESULT(WINAPI* setProcessDpiAwareness)(int) = nullptr;
     BOOL(WINAPI* setProcessDpiAware)() = nullptr;
     UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
     BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
@@ -34,19 +29,21 @@ struct DpiFunctions {
     int(WINAPI* getSystemMetricsForDpi)(int, UINT) = nullptr;
     HRESULT(WINAPI* loadIconWithScaleDown)(HINSTANCE, PCWSTR, int, int, HICON*) = nullptr;
 
+    // The program imports user32, and the process has loaded the common controls that
+    // the manifest asks for, in version 6.
     DpiFunctions() {
         setProcessDpiAwarenessContext =
-            Lookup<decltype(setProcessDpiAwarenessContext)>(L"user32.dll", "SetProcessDpiAwarenessContext");
-        setProcessDpiAwareness = Lookup<decltype(setProcessDpiAwareness)>(L"shcore.dll", "SetProcessDpiAwareness");
-        setProcessDpiAware = Lookup<decltype(setProcessDpiAware)>(L"user32.dll", "SetProcessDPIAware");
-        getDpiForWindow = Lookup<decltype(getDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
+            LoadedFunction<decltype(setProcessDpiAwarenessContext)>(L"user32.dll", "SetProcessDpiAwarenessContext");
+        setProcessDpiAware = LoadedFunction<decltype(setProcessDpiAware)>(L"user32.dll", "SetProcessDPIAware");
+        getDpiForWindow = LoadedFunction<decltype(getDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
         adjustWindowRectExForDpi =
-            Lookup<decltype(adjustWindowRectExForDpi)>(L"user32.dll", "AdjustWindowRectExForDpi");
+            LoadedFunction<decltype(adjustWindowRectExForDpi)>(L"user32.dll", "AdjustWindowRectExForDpi");
         systemParametersInfoForDpi =
-            Lookup<decltype(systemParametersInfoForDpi)>(L"user32.dll", "SystemParametersInfoForDpi");
-        getSystemMetricsForDpi = Lookup<decltype(getSystemMetricsForDpi)>(L"user32.dll", "GetSystemMetricsForDpi");
-        // The common controls the program's manifest asks for, which the process has loaded.
-        loadIconWithScaleDown = Lookup<decltype(loadIconWithScaleDown)>(L"comctl32.dll", "LoadIconWithScaleDown");
+            LoadedFunction<decltype(systemParametersInfoForDpi)>(L"user32.dll", "SystemParametersInfoForDpi");
+        getSystemMetricsForDpi =
+            LoadedFunction<decltype(getSystemMetricsForDpi)>(L"user32.dll", "GetSystemMetricsForDpi");
+        loadIconWithScaleDown =
+            LoadedFunction<decltype(loadIconWithScaleDown)>(L"comctl32.dll", "LoadIconWithScaleDown");
     }
 };
 
@@ -94,11 +91,20 @@ HICON ProgramIconOfSize(int size) {
 void DeclareDpiAwareness() {
     const DpiFunctions& f = Functions();
     // A second declaration fails on every system, which leaves the first one standing.
-    if (f.setProcessDpiAwarenessContext && f.setProcessDpiAwarenessContext(kPerMonitorAwareV2)) return;
-    if (f.setProcessDpiAwarenessContext && GetLastError() == ERROR_ACCESS_DENIED) return;
-    if (f.setProcessDpiAwareness) {
-        HRESULT result = f.setProcessDpiAwareness(kProcessPerMonitorDpiAware);
-        if (SUCCEEDED(result) || result == E_ACCESSDENIED) return;
+    // A system that knows the declaration but not its second version of per-monitor
+    // awareness takes the first, which is what shcore would declare.
+    if (f.setProcessDpiAwarenessContext) {
+        for (DpiContext context : {kPerMonitorAwareV2, kPerMonitorAware})
+            if (f.setProcessDpiAwarenessContext(context) || GetLastError() == ERROR_ACCESS_DENIED) return;
+    } else {
+        // Windows 8.1 and 10 before 1703 declare it through shcore, which is loaded only
+        // here, where user32 has no way of its own.
+        const auto setProcessDpiAwareness =
+            SystemFunction<HRESULT(WINAPI*)(int)>(L"shcore.dll", "SetProcessDpiAwareness");
+        if (setProcessDpiAwareness) {
+            HRESULT result = setProcessDpiAwareness(kProcessPerMonitorDpiAware);
+            if (SUCCEEDED(result) || result == E_ACCESSDENIED) return;
+        }
     }
     if (f.setProcessDpiAware) f.setProcessDpiAware();
 }

@@ -329,10 +329,12 @@ public:
     void SetAccessibleName(const std::string& name) override {
         spokenName_ = Widen(name);
         if (HasOwnClass()) return;
-        bool differs = !spokenName_.empty() && spokenName_ != WindowText();
-        namedByObject_ = differs && !AnnotateName(Window(), spokenName_);
+        namedOtherwise_ = !spokenName_.empty() && spokenName_ != WindowText();
+        if (namedOtherwise_) AnnotateName(Window(), spokenName_);
     }
-    bool HasOwnAccessible() const override { return HasOwnClass() || namedByObject_; }
+    bool HasOwnAccessible() const override {
+        return HasOwnClass() || (namedOtherwise_ && NameAnnotationRefused(Window()));
+    }
     bool AccessibleName(std::wstring& name) const override {
         if (!HasOwnAccessible()) return false;
         name = spokenName_;
@@ -433,7 +435,8 @@ protected:
 
 private:
     bool painting_ = false;
-    bool namedByObject_ = false;
+    // Whether the control's name for assistive tools differs from its text.
+    bool namedOtherwise_ = false;
     TRect designedBounds_;
     bool hasBounds_ = false;
     TFont designedFont_;

@@ -2,7 +2,6 @@
 
 #include "win32/win32_api.h"
 
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <cwctype>
@@ -13,6 +12,7 @@
 #include "win32/win32_accessible.h"
 #include "win32/win32_dpi.h"
 #include "win32/win32_peers.h"
+#include "win32/win32_system_libraries.h"
 
 namespace tk::win32 {
 
@@ -113,7 +113,6 @@ public:
     Win32WidgetSet() {
         // Before the first window, which the system would otherwise scale as a picture.
         DeclareDpiAwareness();
-        oleInitialized_ = SUCCEEDED(OleInitialize(nullptr));
         INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
         InstallResourceFinder(FindProgramResource);
@@ -142,7 +141,7 @@ public:
         ReleaseDpiIcons();
         InstallResourceFinder(nullptr);
         ReleaseAccessibility();
-        if (oleInitialized_) OleUninitialize();
+        EndCom();
     }
 
     // Dispatches the messages that are waiting; when none is, waits for the next ones.
@@ -189,8 +188,13 @@ public:
     // by no window; the shell is given the system's desktop window for it.
     std::intptr_t ShellOpen(DesktopWindow* parent, const char* operation, const std::string& url,
                             const char* parameters, const char* directory, int showCommand) override {
+        // The shell, and COM, which it may use for what it opens, are loaded and started
+        // for the first call only.
+        static const auto shellExecute = SystemFunction<decltype(&::ShellExecuteA)>(L"shell32.dll", "ShellExecuteA");
+        if (!shellExecute) return SE_ERR_DLLNOTFOUND;
+        StartCom();
         ::HWND owner = parent ? reinterpret_cast<::HWND>(parent) : ::GetDesktopWindow();
-        ::HINSTANCE result = ::ShellExecuteA(owner, operation, url.c_str(), parameters, directory, showCommand);
+        ::HINSTANCE result = shellExecute(owner, operation, url.c_str(), parameters, directory, showCommand);
         return reinterpret_cast<std::intptr_t>(result);
     }
 
@@ -238,7 +242,6 @@ private:
         return any;
     }
 
-    bool oleInitialized_ = false;
     HWND applicationWindow_ = nullptr;
     // The window classes' icons, and the application window's.
     IconPair classIcons_;
