@@ -29,6 +29,7 @@
 #include "forms/frm_main.h"
 #include "forms/web_site.h"
 #include "win32/win32_peers.h"
+#include "win32/win32_system_libraries.h"
 #include "win32/win32_widget_set.h"
 #include "win32_test_support.h"
 
@@ -905,6 +906,41 @@ TEST(Win32StartUp, TheLibrariesOfAccessibilityAndTheShellLoadOnlyWhenFirstNeeded
     EXPECT_EQ(loaded.count(L"oleacc.dll"), 1u);
     EXPECT_EQ(loaded.count(L"shell32.dll"), 0u) << "the shell is loaded for a tool's request";
     EXPECT_EQ(program.Close(), 0u);
+}
+
+// ---- The system's libraries -------------------------------------------------------
+
+// A system function is looked up in the system folder only: a library of the name
+// planted beside the program, where the system would look for a bare name first, is
+// never loaded; one of the system's own comes from the system folder.
+TEST(Win32SystemLibraries, AreLoadedFromTheSystemFolderOnly) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    const std::wstring name = L"tk-planted-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+    ASSERT_TRUE(CopyFileW(FromUnixPath(GRYADOLET_PLANTED_LIBRARY).c_str(), (folder + name).c_str(), FALSE));
+    // The plant works: by its bare name, the library beside the program is found.
+    HMODULE planted = LoadLibraryW(name.c_str());
+    EXPECT_NE(planted, nullptr);
+    if (planted) FreeLibrary(planted);
+    EXPECT_EQ(tk::win32::SystemFunction(name.c_str(), "PlantedFunction"), nullptr);
+    // Nor does the lookup in what the process has loaded load anything.
+    EXPECT_EQ(tk::win32::LoadedFunction(name.c_str(), "PlantedFunction"), nullptr);
+    EXPECT_EQ(GetModuleHandleW(name.c_str()), nullptr);
+    DeleteFileW((folder + name).c_str());
+
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    EXPECT_NE(tk::win32::SystemFunction(L"oleacc.dll", "LresultFromObject"), nullptr);
+    wchar_t loaded[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"oleacc.dll"), loaded, MAX_PATH);
+    EXPECT_EQ(lstrcmpiW(loaded, (std::wstring(system) + L"\\oleacc.dll").c_str()), 0) << tk::win32::Narrow(loaded);
+    // What is missing is nullptr, never a crash.
+    EXPECT_EQ(tk::win32::SystemFunction(L"oleacc.dll", "NoSuchFunction"), nullptr);
+    EXPECT_EQ(tk::win32::SystemFunction(L"tk-no-such-library.dll", "PlantedFunction"), nullptr);
+    // A library loaded already is found where the process has it.
+    EXPECT_NE(tk::win32::LoadedFunction(L"user32.dll", "GetWindowTextW"), nullptr);
 }
 
 // ---- The shell call --------------------------------------------------------------
