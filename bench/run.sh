@@ -110,7 +110,8 @@ echo "priority: ${priority[*]:-unchanged}."
 echo
 
 if ! $windows_only; then
-    run "$bench/first_frame" --runs "$runs" "reference=$bench/reference_window" "gryadolet=$build/app/gryadolet"
+    run "$bench/first_frame" --runs "$runs" --yardsticks 2 "reference=$bench/reference_window" \
+        "reference with the same widgets=$bench/reference_window --same-widgets" "gryadolet=$build/app/gryadolet"
     echo
 fi
 
@@ -125,7 +126,8 @@ if ! $quick && ! $windows_only; then
     echo
     profiles="$bench/profiles"
     mkdir -p "$profiles"
-    run "$bench/first_frame" --instructions "$profiles" "reference=$bench/reference_window" \
+    run "$bench/first_frame" --instructions "$profiles" --yardsticks 2 "reference=$bench/reference_window" \
+        "reference with the same widgets=$bench/reference_window --same-widgets" \
         "gryadolet=$build/app/gryadolet" \
         "calendar as gryadolet=$bench/calendar_startup" \
         "icon by Qt's reader=$bench/calendar_startup --qt-icon-reader" \
