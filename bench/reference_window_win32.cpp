@@ -11,6 +11,13 @@
 //   --controls      native controls in place of the painted text: a list box with the
 //                   rows "1" to "31" and a static label with the advice, as the Qt
 //                   reference window has.
+// A third shows everything the calendar's window shows, made the way a plain Win32
+// program would make it:
+//   --same-windows  with the manifest, as --like-program has it, the calendar's ten
+//                   native windows at their designed places: six raised panels of a
+//                   class of its own (the two headers with their captions in the bold
+//                   16-pixel face), the list box, the "?" button, the label and the
+//                   splitter bar.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -34,6 +41,7 @@ std::wstring Wide(const char* utf8) {
 }
 
 HFONT g_font = nullptr;
+HFONT g_headerFont = nullptr;
 std::wstring g_text;
 bool g_controls = false;
 
@@ -71,6 +79,69 @@ void CreateControls(HWND window, HINSTANCE instance) {
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
 }
 
+// A panel: a raised edge and, for a header, its caption centred inside in the bold face.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    DrawEdge(dc, &client, BDR_RAISEDINNER, BF_RECT);
+    InflateRect(&client, -1, -1);
+    wchar_t caption[64];
+    int length = GetWindowTextW(window, caption, 64);
+    if (length > 0) {
+        HGDIOBJ old = SelectObject(dc, g_headerFont);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, caption, length, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+    }
+    EndPaint(window, &paint);
+    return 0;
+}
+
+HWND Child(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, RECT place, HWND parent,
+           HFONT font) {
+    HWND child = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                                 place.left, place.top, place.right, place.bottom, parent, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return child;
+}
+
+// The calendar's windows at their designed places (left, top, width, height).
+void CreateSameWindows(HWND window, HINSTANCE instance) {
+    WNDCLASSEXW panelClass = {};
+    panelClass.cbSize = sizeof(panelClass);
+    panelClass.lpfnWndProc = PanelProc;
+    panelClass.hInstance = instance;
+    panelClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    panelClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    panelClass.lpszClassName = L"ReferencePanel";
+    RegisterClassExW(&panelClass);
+    WNDCLASSEXW barClass = panelClass;
+    barClass.lpfnWndProc = DefWindowProcW;
+    barClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_SIZEWE));
+    barClass.lpszClassName = L"ReferenceSplitter";
+    RegisterClassExW(&barClass);
+
+    const DWORD panel = WS_CLIPCHILDREN;
+    HWND left = Child(L"ReferencePanel", L"", panel, 0, {0, 0, 170, kHeight}, window, g_font);
+    Child(L"ReferencePanel", Wide("Декабрь 2011").c_str(), panel, 0, {1, 1, 168, 50}, left, g_headerFont);
+    HWND days = Child(L"ReferencePanel", L"", panel, 0, {1, 51, 168, 380}, left, g_font);
+    HWND list = Child(L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                      WS_EX_CLIENTEDGE, {1, 1, 166, 378}, days, g_font);
+    for (int day = 1; day <= 31; ++day)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(day).c_str()));
+    Child(L"ReferenceSplitter", L"", 0, 0, {170, 0, 5, kHeight}, window, g_font);
+    HWND right = Child(L"ReferencePanel", L"", panel, 0, {175, 0, 541, kHeight}, window, g_font);
+    HWND header = Child(L"ReferencePanel", Wide("Описание").c_str(), panel, 0, {1, 1, 539, 50}, right, g_headerFont);
+    Child(L"BUTTON", L"?", WS_TABSTOP | BS_PUSHBUTTON, 0, {511, 1, 27, 48}, header, g_headerFont);
+    HWND body = Child(L"ReferencePanel", L"", panel, 0, {1, 51, 539, 380}, right, g_font);
+    Child(L"STATIC", g_text.c_str(), SS_LEFT, 0, {1, 1, 537, 378}, body, g_font);
+    SetFocus(list);
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -101,13 +172,18 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     std::string options = commandLine;
-    if (options.find("--like-program") != std::string::npos) LoadLikeProgram(instance);
-    g_controls = options.find("--controls") != std::string::npos;
+    const bool sameWindows = options.find("--same-windows") != std::string::npos;
+    if (sameWindows || options.find("--like-program") != std::string::npos) LoadLikeProgram(instance);
+    g_controls = sameWindows || options.find("--controls") != std::string::npos;
     g_text = Wide(kDayTexts[0]);
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     g_font = CreateFontIndirectW(&metrics.lfMessageFont);
+    LOGFONTW header = metrics.lfMessageFont;
+    header.lfHeight = -16;
+    header.lfWeight = FW_BOLD;
+    g_headerFont = CreateFontIndirectW(&header);
 
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -125,7 +201,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, Wide("Грядолет на декабрь 2011").c_str(), style,
                                   frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                                   nullptr, nullptr, instance, nullptr);
-    if (g_controls) CreateControls(window, instance);
+    if (sameWindows)
+        CreateSameWindows(window, instance);
+    else if (g_controls)
+        CreateControls(window, instance);
     ShowWindow(window, show);
     UpdateWindow(window);
 
@@ -135,5 +214,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
         DispatchMessageW(&message);
     }
     DeleteObject(g_font);
+    DeleteObject(g_headerFont);
     return static_cast<int>(message.wParam);
 }
