@@ -3,18 +3,14 @@
 // and place, and it paints day 1's advice in the system's message font, which is what
 // the calendar shows first; a frame with text is what bench/first_frame waits for.
 //
-// Two options add, one at a time, what the calendar has beyond a bare window, so that
-// the figures show where its start-up goes:
+// Two options add what the calendar has beyond a bare window, so that the figures show
+// where its start-up goes:
 //   --like-program  the program's system libraries and manifest: the common controls
 //                   of version 6 activated from the same manifest, and the DLLs the
 //                   program imports (COMCTL32, OLE32, SHELL32) loaded and initialised;
-//   --controls      native controls in place of the painted text: a list box with the
-//                   rows "1" to "31" and a static label with the advice, as the Qt
-//                   reference window has.
-// A third shows everything the calendar's window shows, made the way a plain Win32
-// program would make it:
-//   --same-windows  with the manifest, as --like-program has it, the calendar's ten
-//                   native windows at their designed places: six raised panels of a
+//   --same-windows  with them, everything the calendar's window shows, made the way a
+//                   plain Win32 program would make it: the calendar's ten native
+//                   windows at their designed places, that is six raised panels of a
 //                   class of its own (the two headers with their captions in the bold
 //                   16-pixel face), the list box, the "?" button, the label and the
 //                   splitter bar.
@@ -43,7 +39,7 @@ std::wstring Wide(const char* utf8) {
 HFONT g_font = nullptr;
 HFONT g_headerFont = nullptr;
 std::wstring g_text;
-bool g_controls = false;
+bool g_sameWindows = false;
 
 // What the program's start-up does with the system before its first window: the
 // manifest's activation context, then the libraries it imports.
@@ -65,18 +61,6 @@ void LoadLikeProgram(HINSTANCE instance) {
     }
     LoadLibraryW(L"ole32.dll");
     LoadLibraryW(L"shell32.dll");
-}
-
-void CreateControls(HWND window, HINSTANCE instance) {
-    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 166,
-                                kHeight, window, reinterpret_cast<HMENU>(1), instance, nullptr);
-    SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
-    for (int day = 1; day <= 31; ++day)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(day).c_str()));
-    HWND label = CreateWindowExW(0, L"STATIC", g_text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 174, 8,
-                                 kWidth - 182, kHeight - 16, window, reinterpret_cast<HMENU>(2), instance, nullptr);
-    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
 }
 
 // A panel: a raised edge and, for a header, its caption centred inside in the bold face.
@@ -145,7 +129,7 @@ void CreateSameWindows(HWND window, HINSTANCE instance) {
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
-        if (g_controls) break;
+        if (g_sameWindows) break;
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         RECT client;
@@ -172,9 +156,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     std::string options = commandLine;
-    const bool sameWindows = options.find("--same-windows") != std::string::npos;
-    if (sameWindows || options.find("--like-program") != std::string::npos) LoadLikeProgram(instance);
-    g_controls = sameWindows || options.find("--controls") != std::string::npos;
+    g_sameWindows = options.find("--same-windows") != std::string::npos;
+    if (g_sameWindows || options.find("--like-program") != std::string::npos) LoadLikeProgram(instance);
     g_text = Wide(kDayTexts[0]);
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
@@ -201,10 +184,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, Wide("Грядолет на декабрь 2011").c_str(), style,
                                   frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                                   nullptr, nullptr, instance, nullptr);
-    if (sameWindows)
-        CreateSameWindows(window, instance);
-    else if (g_controls)
-        CreateControls(window, instance);
+    if (g_sameWindows) CreateSameWindows(window, instance);
     ShowWindow(window, show);
     UpdateWindow(window);
 

@@ -185,12 +185,10 @@ if $windows; then
     done
     reference="wine $work/windows/reference_window_win32.exe"
     variants=()
-    if ! $quick; then
-        variants=("with the program's libraries=$reference --like-program"
-                  "and native controls=$reference --like-program --controls")
-    fi
-    wine_run "$bench/first_frame" --runs "$runs" "bare Win32 window=$reference" "${variants[@]}" \
-        "gryadolet.exe=wine $work/windows/gryadolet.exe"
+    if ! $quick; then variants=("with the program's libraries=$reference --like-program"); fi
+    wine_run "$bench/first_frame" --runs "$runs" --yardsticks 2 "bare Win32 window=$reference" \
+        "with the calendar's windows=$reference --same-windows" "gryadolet.exe=wine $work/windows/gryadolet.exe" \
+        "${variants[@]}"
     # The console program ends when its input does.
     exec {keeper}>&-
     echo
