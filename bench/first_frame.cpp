@@ -2,8 +2,8 @@
 // X display, and how much memory they hold at that moment, watching only from outside:
 // the programs run unchanged.
 //
-//   first_frame [--runs N] [--warmup N] [--rect X,Y,W,H] "NAME=PROGRAM [ARGUMENT...]"...
-//   first_frame --instructions DIRECTORY [--rect X,Y,W,H] "NAME=PROGRAM [ARGUMENT...]"...
+//   first_frame [--runs N] [--warmup N] [--yardsticks N] [--rect X,Y,W,H] "NAME=PROGRAM [ARGUMENT...]"...
+//   first_frame --instructions DIRECTORY [--yardsticks N] [--rect X,Y,W,H] "NAME=PROGRAM [ARGUMENT...]"...
 //
 // The programs are started in turn, one round after another (A B A B ...), so that
 // whatever slowly changes on the machine falls on all of them alike. For each start the
@@ -14,8 +14,9 @@
 // processor time the program has used. The program is then killed and the next one
 // started.
 //
-// The first program is the yardstick: every other is given as a ratio of its median
-// time and as the difference of its median memory. Warm-up rounds, not counted, load
+// The first program is the yardstick (with --yardsticks N, each of the first N is one):
+// every other is given as a ratio of its median time and as the difference of its median
+// memory. Warm-up rounds, not counted, load
 // the files the programs read into the page cache.
 //
 // With --instructions each program is started once under callgrind instead, and its
@@ -270,7 +271,7 @@ bool MeasureOnce(Screen& screen, const Rect& rect, Program& program, bool keep, 
     return true;
 }
 
-void PrintTimes(const std::vector<Program>& programs, int runs, int warmup) {
+void PrintTimes(const std::vector<Program>& programs, size_t yardsticks, int runs, int warmup) {
     std::printf("Start-up to the first painted frame, %d interleaved runs each (after %d warm-up rounds):\n\n", runs,
                 warmup);
     std::printf("| program | first frame, median | p10-p90 | min-max | window mapped, median | processor time, "
@@ -282,30 +283,39 @@ void PrintTimes(const std::vector<Program>& programs, int runs, int warmup) {
                     program.name.c_str(), time.median, time.low, time.high, time.min, time.max, mapped.median,
                     cpu.median, memory.median / 1024, memory.min / 1024, memory.max / 1024);
     }
-    std::printf("\n| program | against %s: time ratio (goal at most 1.10) | processor time ratio (goal at most "
-                "1.05) | VmHWM difference (goal at most +1.5 MiB) |\n|---|---|---|---|\n",
-                programs.front().name.c_str());
-    Summary baseTime = Summarize(programs.front().milliseconds), baseCpu = Summarize(programs.front().cpuMilliseconds),
-            baseMemory = Summarize(programs.front().peakKiB);
-    for (size_t i = 1; i < programs.size(); ++i) {
-        Summary time = Summarize(programs[i].milliseconds), cpu = Summarize(programs[i].cpuMilliseconds),
-                memory = Summarize(programs[i].peakKiB);
-        double ratio = time.median / baseTime.median, cpuRatio = cpu.median / baseCpu.median;
-        double extra = (memory.median - baseMemory.median) / 1024;
-        std::printf("| %s | %.2f: %s | %.2f: %s | %+.2f MiB: %s |\n", programs[i].name.c_str(), ratio,
-                    ratio <= 1.10 ? "met" : "missed", cpuRatio, cpuRatio <= 1.05 ? "met" : "missed", extra,
-                    extra <= 1.5 ? "met" : "missed");
+    for (size_t y = 0; y < yardsticks; ++y) {
+        const Program& yardstick = programs[y];
+        std::printf("\n| program | against %s: time ratio (goal at most 1.10) | processor time ratio (goal at most "
+                    "1.05) | VmHWM difference (goal at most +1.5 MiB) |\n|---|---|---|---|\n",
+                    yardstick.name.c_str());
+        Summary baseTime = Summarize(yardstick.milliseconds), baseCpu = Summarize(yardstick.cpuMilliseconds),
+                baseMemory = Summarize(yardstick.peakKiB);
+        for (size_t i = y + 1; i < programs.size(); ++i) {
+            Summary time = Summarize(programs[i].milliseconds), cpu = Summarize(programs[i].cpuMilliseconds),
+                    memory = Summarize(programs[i].peakKiB);
+            double ratio = time.median / baseTime.median, cpuRatio = cpu.median / baseCpu.median;
+            double extra = (memory.median - baseMemory.median) / 1024;
+            std::printf("| %s | %.2f: %s | %.2f: %s | %+.2f MiB: %s |\n", programs[i].name.c_str(), ratio,
+                        ratio <= 1.10 ? "met" : "missed", cpuRatio, cpuRatio <= 1.05 ? "met" : "missed", extra,
+                        extra <= 1.5 ? "met" : "missed");
+        }
     }
 }
 
-void PrintInstructions(const std::vector<Program>& programs, const std::string& directory) {
-    std::printf("Instructions executed up to the first painted frame, counted by callgrind:\n\n");
-    std::printf("| program | instructions | against %s |\n|---|---|---|\n", programs.front().name.c_str());
-    double base = programs.front().instructions.front();
+void PrintInstructions(const std::vector<Program>& programs, size_t yardsticks, const std::string& directory) {
+    std::printf("Instructions executed up to the first painted frame, counted by callgrind:\n\n| program | instructions |");
+    for (size_t y = 0; y < yardsticks; ++y) std::printf(" against %s |", programs[y].name.c_str());
+    std::printf("\n|---|---|");
+    for (size_t y = 0; y < yardsticks; ++y) std::printf("---|");
+    std::printf("\n");
     for (const Program& program : programs) {
         double count = program.instructions.front();
-        std::printf("| %s | %.1f M | %+.1f M (%.2f) |\n", program.name.c_str(), count / 1e6, (count - base) / 1e6,
-                    count / base);
+        std::printf("| %s | %.1f M |", program.name.c_str(), count / 1e6);
+        for (size_t y = 0; y < yardsticks; ++y) {
+            double base = programs[y].instructions.front();
+            std::printf(" %+.1f M (%.2f) |", (count - base) / 1e6, count / base);
+        }
+        std::printf("\n");
     }
     std::printf("\nThe profiles are %s/NAME.callgrind.1 (NAME with a dash for each blank); callgrind_annotate\n"
                 "--inclusive=yes shows them.\n",
@@ -325,7 +335,8 @@ std::vector<std::string> SplitWords(const std::string& text) {
 
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
-                 "usage: first_frame [--runs N] [--warmup N | --instructions DIRECTORY] [--rect X,Y,W,H] "
+                 "usage: first_frame [--runs N] [--warmup N | --instructions DIRECTORY] [--yardsticks N] "
+                 "[--rect X,Y,W,H] "
                  "\"NAME=PROGRAM [ARGUMENT...]\"...\n");
     std::exit(2);
 }
@@ -333,7 +344,7 @@ std::vector<std::string> SplitWords(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 15, warmup = 2;
+    int runs = 15, warmup = 2, yardsticks = 1;
     std::string profileDirectory;
     Rect rect;
     std::vector<Program> programs;
@@ -343,6 +354,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++i]);
         else if (argument == "--warmup" && i + 1 < argc)
             warmup = std::atoi(argv[++i]);
+        else if (argument == "--yardsticks" && i + 1 < argc)
+            yardsticks = std::atoi(argv[++i]);
         else if (argument == "--instructions" && i + 1 < argc)
             profileDirectory = argv[++i];
         else if (argument == "--rect" && i + 1 < argc) {
@@ -355,19 +368,19 @@ int main(int argc, char** argv) {
         } else
             Usage();
     }
-    if (programs.empty() || runs < 1) Usage();
+    if (programs.empty() || runs < 1 || yardsticks < 1 || static_cast<size_t>(yardsticks) > programs.size()) Usage();
 
     Screen screen;
     if (!profileDirectory.empty()) {
         // One start each is enough: the count hardly changes from one start to the next.
         for (Program& program : programs)
             if (!MeasureOnce(screen, rect, program, true, profileDirectory)) return 1;
-        PrintInstructions(programs, profileDirectory);
+        PrintInstructions(programs, static_cast<size_t>(yardsticks), profileDirectory);
         return 0;
     }
     for (int round = 0; round < warmup + runs; ++round)
         for (Program& program : programs)
             if (!MeasureOnce(screen, rect, program, round >= warmup, "")) return 1;
-    PrintTimes(programs, runs, warmup);
+    PrintTimes(programs, static_cast<size_t>(yardsticks), runs, warmup);
     return 0;
 }

@@ -3,14 +3,17 @@
 // and place, and it paints day 1's advice in the system's message font, which is what
 // the calendar shows first; a frame with text is what bench/first_frame waits for.
 //
-// Two options add, one at a time, what the calendar has beyond a bare window, so that
-// the figures show where its start-up goes:
+// Two options add what the calendar has beyond a bare window, so that the figures show
+// where its start-up goes:
 //   --like-program  the program's system libraries and manifest: the common controls
 //                   of version 6 activated from the same manifest, and the DLLs the
 //                   program imports (COMCTL32, OLE32, SHELL32) loaded and initialised;
-//   --controls      native controls in place of the painted text: a list box with the
-//                   rows "1" to "31" and a static label with the advice, as the Qt
-//                   reference window has.
+//   --same-windows  with them, everything the calendar's window shows, made the way a
+//                   plain Win32 program would make it: the calendar's ten native
+//                   windows at their designed places, that is six raised panels of a
+//                   class of its own (the two headers with their captions in the bold
+//                   16-pixel face), the list box, the "?" button, the label and the
+//                   splitter bar.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -34,8 +37,9 @@ std::wstring Wide(const char* utf8) {
 }
 
 HFONT g_font = nullptr;
+HFONT g_headerFont = nullptr;
 std::wstring g_text;
-bool g_controls = false;
+bool g_sameWindows = false;
 
 // What the program's start-up does with the system before its first window: the
 // manifest's activation context, then the libraries it imports.
@@ -59,22 +63,73 @@ void LoadLikeProgram(HINSTANCE instance) {
     LoadLibraryW(L"shell32.dll");
 }
 
-void CreateControls(HWND window, HINSTANCE instance) {
-    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 166,
-                                kHeight, window, reinterpret_cast<HMENU>(1), instance, nullptr);
-    SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+// A panel: a raised edge and, for a header, its caption centred inside in the bold face.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    DrawEdge(dc, &client, BDR_RAISEDINNER, BF_RECT);
+    InflateRect(&client, -1, -1);
+    wchar_t caption[64];
+    int length = GetWindowTextW(window, caption, 64);
+    if (length > 0) {
+        HGDIOBJ old = SelectObject(dc, g_headerFont);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, caption, length, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+    }
+    EndPaint(window, &paint);
+    return 0;
+}
+
+HWND Child(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, RECT place, HWND parent,
+           HFONT font) {
+    HWND child = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                                 place.left, place.top, place.right, place.bottom, parent, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return child;
+}
+
+// The calendar's windows at their designed places (left, top, width, height).
+void CreateSameWindows(HWND window, HINSTANCE instance) {
+    WNDCLASSEXW panelClass = {};
+    panelClass.cbSize = sizeof(panelClass);
+    panelClass.lpfnWndProc = PanelProc;
+    panelClass.hInstance = instance;
+    panelClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    panelClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    panelClass.lpszClassName = L"ReferencePanel";
+    RegisterClassExW(&panelClass);
+    WNDCLASSEXW barClass = panelClass;
+    barClass.lpfnWndProc = DefWindowProcW;
+    barClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_SIZEWE));
+    barClass.lpszClassName = L"ReferenceSplitter";
+    RegisterClassExW(&barClass);
+
+    const DWORD panel = WS_CLIPCHILDREN;
+    HWND left = Child(L"ReferencePanel", L"", panel, 0, {0, 0, 170, kHeight}, window, g_font);
+    Child(L"ReferencePanel", Wide("Декабрь 2011").c_str(), panel, 0, {1, 1, 168, 50}, left, g_headerFont);
+    HWND days = Child(L"ReferencePanel", L"", panel, 0, {1, 51, 168, 380}, left, g_font);
+    HWND list = Child(L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                      WS_EX_CLIENTEDGE, {1, 1, 166, 378}, days, g_font);
     for (int day = 1; day <= 31; ++day)
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(day).c_str()));
-    HWND label = CreateWindowExW(0, L"STATIC", g_text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 174, 8,
-                                 kWidth - 182, kHeight - 16, window, reinterpret_cast<HMENU>(2), instance, nullptr);
-    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+    Child(L"ReferenceSplitter", L"", 0, 0, {170, 0, 5, kHeight}, window, g_font);
+    HWND right = Child(L"ReferencePanel", L"", panel, 0, {175, 0, 541, kHeight}, window, g_font);
+    HWND header = Child(L"ReferencePanel", Wide("Описание").c_str(), panel, 0, {1, 1, 539, 50}, right, g_headerFont);
+    Child(L"BUTTON", L"?", WS_TABSTOP | BS_PUSHBUTTON, 0, {511, 1, 27, 48}, header, g_headerFont);
+    HWND body = Child(L"ReferencePanel", L"", panel, 0, {1, 51, 539, 380}, right, g_font);
+    Child(L"STATIC", g_text.c_str(), SS_LEFT, 0, {1, 1, 537, 378}, body, g_font);
+    SetFocus(list);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
-        if (g_controls) break;
+        if (g_sameWindows) break;
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         RECT client;
@@ -101,13 +156,17 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     std::string options = commandLine;
-    if (options.find("--like-program") != std::string::npos) LoadLikeProgram(instance);
-    g_controls = options.find("--controls") != std::string::npos;
+    g_sameWindows = options.find("--same-windows") != std::string::npos;
+    if (g_sameWindows || options.find("--like-program") != std::string::npos) LoadLikeProgram(instance);
     g_text = Wide(kDayTexts[0]);
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     g_font = CreateFontIndirectW(&metrics.lfMessageFont);
+    LOGFONTW header = metrics.lfMessageFont;
+    header.lfHeight = -16;
+    header.lfWeight = FW_BOLD;
+    g_headerFont = CreateFontIndirectW(&header);
 
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -125,7 +184,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, Wide("Грядолет на декабрь 2011").c_str(), style,
                                   frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                                   nullptr, nullptr, instance, nullptr);
-    if (g_controls) CreateControls(window, instance);
+    if (g_sameWindows) CreateSameWindows(window, instance);
     ShowWindow(window, show);
     UpdateWindow(window);
 
@@ -135,5 +194,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
         DispatchMessageW(&message);
     }
     DeleteObject(g_font);
+    DeleteObject(g_headerFont);
     return static_cast<int>(message.wParam);
 }

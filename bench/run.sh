@@ -110,7 +110,8 @@ echo "priority: ${priority[*]:-unchanged}."
 echo
 
 if ! $windows_only; then
-    run "$bench/first_frame" --runs "$runs" "reference=$bench/reference_window" "gryadolet=$build/app/gryadolet"
+    run "$bench/first_frame" --runs "$runs" --yardsticks 2 "reference=$bench/reference_window" \
+        "reference with the same widgets=$bench/reference_window --same-widgets" "gryadolet=$build/app/gryadolet"
     echo
 fi
 
@@ -125,7 +126,8 @@ if ! $quick && ! $windows_only; then
     echo
     profiles="$bench/profiles"
     mkdir -p "$profiles"
-    run "$bench/first_frame" --instructions "$profiles" "reference=$bench/reference_window" \
+    run "$bench/first_frame" --instructions "$profiles" --yardsticks 2 "reference=$bench/reference_window" \
+        "reference with the same widgets=$bench/reference_window --same-widgets" \
         "gryadolet=$build/app/gryadolet" \
         "calendar as gryadolet=$bench/calendar_startup" \
         "icon by Qt's reader=$bench/calendar_startup --qt-icon-reader" \
@@ -183,12 +185,10 @@ if $windows; then
     done
     reference="wine $work/windows/reference_window_win32.exe"
     variants=()
-    if ! $quick; then
-        variants=("with the program's libraries=$reference --like-program"
-                  "and native controls=$reference --like-program --controls")
-    fi
-    wine_run "$bench/first_frame" --runs "$runs" "bare Win32 window=$reference" "${variants[@]}" \
-        "gryadolet.exe=wine $work/windows/gryadolet.exe"
+    if ! $quick; then variants=("with the program's libraries=$reference --like-program"); fi
+    wine_run "$bench/first_frame" --runs "$runs" --yardsticks 2 "bare Win32 window=$reference" \
+        "with the calendar's windows=$reference --same-windows" "gryadolet.exe=wine $work/windows/gryadolet.exe" \
+        "${variants[@]}"
     # The console program ends when its input does.
     exec {keeper}>&-
     echo

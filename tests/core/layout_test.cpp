@@ -58,6 +58,29 @@ TEST(AlignChildren, PlacesEveryKindOfAlignment) {
     }
 }
 
+TEST(RectsCover, CoversOnlyWhenNoPixelIsLeftOpen) {
+    const TRect area{10, 10, 100, 50};
+    struct Case {
+        const char* name;
+        std::vector<TRect> pieces;
+        bool covered;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"one piece exactly", {{10, 10, 100, 50}}, true},
+        {"one larger piece", {{0, 0, 200, 200}}, true},
+        {"top and rest", {{10, 10, 100, 20}, {10, 30, 100, 30}}, true},
+        {"a one-pixel gap between them", {{10, 10, 100, 20}, {10, 31, 100, 29}}, false},
+        {"one pixel short at the right", {{10, 10, 99, 50}}, false},
+        {"overlapping quarters", {{10, 10, 60, 30}, {50, 10, 60, 30}, {10, 30, 60, 30}, {50, 30, 60, 30}}, true},
+        {"three quarters", {{10, 10, 50, 25}, {60, 10, 50, 25}, {10, 35, 50, 25}}, false},
+        {"a ring around a hole", {{10, 10, 100, 10}, {10, 50, 100, 10}, {10, 20, 10, 30}, {100, 20, 10, 30}}, false},
+        {"beside the area", {{110, 10, 50, 50}}, false},
+        {"empty pieces", {{10, 10, 0, 50}, {10, 10, 100, 0}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RectsCover(area, c.pieces), c.covered) << c.name;
+    EXPECT_TRUE(RectsCover({5, 5, 0, 20}, {})) << "an empty area";
+}
+
 TEST(PanelLayout, ChildrenSitInsideTheBevelsAndBorder) {
     TPanel panel(nullptr);
     panel.SetBounds({0, 0, 100, 60});

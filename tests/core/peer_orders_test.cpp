@@ -107,6 +107,41 @@ TEST_F(PeerOrders, APanelPeerIsToldItsEdgesAndTheCaptionAreaOnEveryChange) {
     EXPECT_EQ(peer.CaptionArea, (TRect{2, 2, 0, 0}));
 }
 
+// A caption that windowed children hide everywhere is not drawn at all: the peer is
+// given no area for it. A label is drawn on the panel's face and hides nothing.
+TEST_F(PeerOrders, APanelThatItsWindowedChildrenHideGetsNoCaptionArea) {
+    TRecordingPanelPeer& peer = *widgetSet.Panel;
+    const TRect whole{7, 7, 286, 186}, none{7, 7, 0, 0};
+    auto* header = new TPanel(form.get());
+    header->SetParent(panel);
+    header->SetAlign(TAlign::alTop);
+    header->SetHeight(40);
+    EXPECT_EQ(peer.CaptionArea, whole) << "a header leaves the rest of the panel open";
+
+    auto* label = new TLabel(form.get());
+    label->SetParent(panel);
+    label->SetAlign(TAlign::alClient);
+    EXPECT_EQ(peer.CaptionArea, whole) << "a label over the rest";
+
+    auto* body = new TPanel(form.get());
+    body->SetParent(panel);
+    body->SetAlign(TAlign::alClient);
+    EXPECT_EQ(peer.CaptionArea, none) << "a header and a body fill the panel";
+
+    body->SetVisible(false);
+    EXPECT_EQ(peer.CaptionArea, whole) << "the body hidden";
+    body->SetVisible(true);
+    header->SetAlign(TAlign::alNone);
+    header->SetBounds({7, 7, 100, 40});
+    EXPECT_EQ(peer.CaptionArea, none) << "the body alone fills the panel";
+    body->SetAlign(TAlign::alNone);
+    body->SetBounds({7, 47, 286, 146});
+    EXPECT_EQ(peer.CaptionArea, whole) << "placed by hand, the two leave a gap";
+    form->HandleUserResize(400, 250);
+    body->SetAlign(TAlign::alClient);
+    EXPECT_EQ(peer.CaptionArea, none) << "aligned again after the window grew";
+}
+
 // A form peer reports every place and size its native window takes; the form takes the
 // ones that differ from its own and lays its controls out for a new size.
 TEST_F(PeerOrders, TheFormTakesTheReportedPlaceAndSizeThatDifferFromItsOwn) {

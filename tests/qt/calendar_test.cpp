@@ -146,4 +146,31 @@ TEST_F(CalendarWindow, PanelCaptionsStayInsideTheirBevelsAtTheNarrowestWidths) {
     EXPECT_FALSE(captionInvisible(FrmMain->Panel3, false)) << "the left header's caption shows inside its bevel";
 }
 
+// A bevel is a ring in the palette's light and dark shades: a raised one light along the
+// top and left, dark along the bottom and right and at the two corners where they meet; a
+// lowered one the other way round. Inside it is the panel's face.
+TEST_F(CalendarWindow, BevelsAreRingsOfTheLightAndDarkShades) {
+    tk::TPanel* header = FrmMain->Panel3;
+    QWidget* widget = Native(header);
+    const QRgb light = widget->palette().color(QPalette::Light).rgb();
+    const QRgb dark = widget->palette().color(QPalette::Dark).rgb();
+    const QRgb face = widget->palette().color(QPalette::Window).rgb();
+    ASSERT_NE(light, dark);
+    for (tk::TPanelBevel bevel : {tk::TPanelBevel::bvRaised, tk::TPanelBevel::bvLowered}) {
+        header->SetBevelOuter(bevel);
+        QImage image = widget->grab().toImage();
+        const int w = image.width(), h = image.height();
+        const QRgb topLeft = bevel == tk::TPanelBevel::bvRaised ? light : dark;
+        const QRgb bottomRight = bevel == tk::TPanelBevel::bvRaised ? dark : light;
+        const char* name = bevel == tk::TPanelBevel::bvRaised ? "raised" : "lowered";
+        for (QPoint at : {QPoint(0, 0), QPoint(w / 2, 0), QPoint(w - 2, 0), QPoint(0, h / 2), QPoint(0, h - 2)})
+            EXPECT_EQ(image.pixel(at), topLeft) << name << " at " << at.x() << "," << at.y();
+        for (QPoint at : {QPoint(w - 1, 0), QPoint(w - 1, h / 2), QPoint(w - 1, h - 1), QPoint(w / 2, h - 1),
+                          QPoint(0, h - 1)})
+            EXPECT_EQ(image.pixel(at), bottomRight) << name << " at " << at.x() << "," << at.y();
+        for (QPoint at : {QPoint(1, 1), QPoint(w - 2, h - 2)})
+            EXPECT_EQ(image.pixel(at), face) << name << " inside, at " << at.x() << "," << at.y();
+    }
+}
+
 }  // namespace

@@ -315,6 +315,7 @@ void TWinControl::Realign() {
     for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->PlaceByLayout(placed[i]);
     for (TControl* child : controls_)
         if (auto* container = dynamic_cast<TWinControl*>(child)) container->Realign();
+    ChildrenPlaced();
 }
 
 void TWinControl::BoundsChanged(bool sizeChanged) {

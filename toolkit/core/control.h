@@ -228,6 +228,8 @@ protected:
     void BoundsChanged(bool sizeChanged) override;
     // Whether layout is held back, as it is while a form description is applied.
     bool LayoutSuspended() const;
+    // Called after every layout of the children, once each has its place.
+    virtual void ChildrenPlaced() {}
 
 private:
     void InsertControl(TControl* control);

@@ -68,4 +68,28 @@ std::vector<TRect> AlignChildren(const TRect& client, const std::vector<AlignIte
     return result;
 }
 
+bool RectsCover(const TRect& area, const std::vector<TRect>& pieces) {
+    if (area.Width <= 0 || area.Height <= 0) return true;
+    // The pieces' edges cut the area into cells, each of which lies wholly inside a
+    // piece or wholly outside all of them; the area is covered when every cell is in one.
+    std::vector<int> xs{area.Left, area.Right()};
+    std::vector<int> ys{area.Top, area.Bottom()};
+    for (const TRect& piece : pieces) {
+        for (int x : {piece.Left, piece.Right()})
+            if (x > area.Left && x < area.Right()) xs.push_back(x);
+        for (int y : {piece.Top, piece.Bottom()})
+            if (y > area.Top && y < area.Bottom()) ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            auto holdsCell = [&](const TRect& piece) { return piece.Contains(xs[i], ys[j]); };
+            if (std::none_of(pieces.begin(), pieces.end(), holdsCell)) return false;
+        }
+    return true;
+}
+
 }  // namespace tk

@@ -25,4 +25,7 @@ struct AlignItem {
 // children keep their bounds.
 std::vector<TRect> AlignChildren(const TRect& client, const std::vector<AlignItem>& items);
 
+// Whether the pieces together cover every pixel of the area. An empty area is covered.
+bool RectsCover(const TRect& area, const std::vector<TRect>& pieces);
+
 }  // namespace tk

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/form.h"
+#include "core/layout.h"
 #include "core/object.h"
 #include "core/property_values.h"
 
@@ -67,7 +68,22 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
 void TPanel::ShowEdges() {
     if (!PanelPeer()) return;
     PanelPeer()->SetEdge(edge_);
-    PanelPeer()->SetCaptionArea(ClientRect());
+    PanelPeer()->SetCaptionArea(CaptionArea());
+}
+
+void TPanel::ChildrenPlaced() {
+    if (PanelPeer()) PanelPeer()->SetCaptionArea(CaptionArea());
+}
+
+TRect TPanel::CaptionArea() const {
+    TRect area = ClientRect();
+    // Only windowed children paint over the panel's face; the others are drawn on it
+    // and let the caption show around their content.
+    std::vector<TRect> hiding;
+    for (const TControl* child : Controls())
+        if (child->Visible() && dynamic_cast<const TWinControl*>(child)) hiding.push_back(child->BoundsRect());
+    if (RectsCover(area, hiding)) return {area.Left, area.Top, 0, 0};
+    return area;
 }
 
 TRect TPanel::ClientRect() const {

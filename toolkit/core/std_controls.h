@@ -32,8 +32,9 @@ public:
 protected:
     std::unique_ptr<IControlPeer> CreatePeer(IWidgetSet& widgetSet, IControlPeer& parent) override;
     void InitializePeer() override;
-    // The caption area moves with the size; the edge does not.
-    void PeerResized() override { PanelPeer()->SetCaptionArea(ClientRect()); }
+    // The caption area moves with the size and with the children; the edge does not.
+    // A layout follows every change of either.
+    void ChildrenPlaced() override;
 
 private:
     // Stores one setting of the edge, which moves the client area, and shows it.
@@ -45,6 +46,9 @@ private:
     }
     // Tells the peer the bevels and the area inside them, where the caption is drawn.
     void ShowEdges();
+    // The area inside the bevels, or an empty one where windowed children hide all of
+    // it: a caption nobody can see is not drawn at all.
+    TRect CaptionArea() const;
 
     TPanelEdge edge_;
 };

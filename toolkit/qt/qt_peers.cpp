@@ -15,7 +15,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
-#include <qdrawutil.h>
 
 #include <xcb/xcb.h>
 
@@ -432,12 +431,25 @@ protected:
     }
 
 private:
+    // A bevel is rings of one-pixel lines, each with its top and left side in one shade
+    // and its bottom and right side, both corners where the two meet included, in the
+    // other. They are filled as rectangles, which costs the painter a fraction of what
+    // stroking lines does.
     void DrawBevel(QPainter& painter, QRect& outline, TPanelBevel bevel) {
         if (bevel == TPanelBevel::bvNone) return;
-        int width = edge.BevelWidth;
-        if (bevel != TPanelBevel::bvSpace)
-            qDrawShadePanel(&painter, outline, palette(), bevel == TPanelBevel::bvLowered, width);
-        outline.adjust(width, width, -width, -width);
+        const QColor light = palette().color(QPalette::Light);
+        const QColor dark = palette().color(QPalette::Dark);
+        const bool lowered = bevel == TPanelBevel::bvLowered;
+        for (int i = 0; i < edge.BevelWidth; ++i) {
+            if (bevel != TPanelBevel::bvSpace && outline.width() > 0 && outline.height() > 0) {
+                const int x = outline.x(), y = outline.y(), w = outline.width(), h = outline.height();
+                painter.fillRect(x, y, w - 1, 1, lowered ? dark : light);
+                painter.fillRect(x, y + 1, 1, h - 2, lowered ? dark : light);
+                painter.fillRect(x, y + h - 1, w, 1, lowered ? light : dark);
+                painter.fillRect(x + w - 1, y, 1, h - 1, lowered ? light : dark);
+            }
+            outline.adjust(1, 1, -1, -1);
+        }
     }
 };
 
