@@ -188,8 +188,8 @@ public:
     // by no window; the shell is given the system's desktop window for it.
     std::intptr_t ShellOpen(DesktopWindow* parent, const char* operation, const std::string& url,
                             const char* parameters, const char* directory, int showCommand) override {
-        // The shell, and COM, which it may use for what it opens, are loaded and started
-        // for the first call only.
+        // The shell is loaded at the first call, and COM, which the shell may use for what
+        // it opens, started. Without the shell the call fails as a shell call does.
         static const auto shellExecute = SystemFunction<decltype(&::ShellExecuteA)>(L"shell32.dll", "ShellExecuteA");
         if (!shellExecute) return SE_ERR_DLLNOTFOUND;
         StartCom();
