@@ -6,8 +6,8 @@
 // Two options add what the calendar has beyond a bare window, so that the figures show
 // where its start-up goes:
 //   --like-program  the program's system libraries and manifest: the common controls
-//                   of version 6 activated from the same manifest, and the DLLs the
-//                   program imports (COMCTL32, OLE32, SHELL32) loaded and initialised;
+//                   of version 6 activated from the same manifest, loaded and
+//                   initialised (the program's one import beyond a bare window's);
 //   --same-windows  with them, everything the calendar's window shows, made the way a
 //                   plain Win32 program would make it: the calendar's ten native
 //                   windows at their designed places, that is six raised panels of a
@@ -42,7 +42,7 @@ std::wstring g_text;
 bool g_sameWindows = false;
 
 // What the program's start-up does with the system before its first window: the
-// manifest's activation context, then the libraries it imports.
+// manifest's activation context, then the common controls it imports.
 void LoadLikeProgram(HINSTANCE instance) {
     ACTCTXW context = {};
     context.cbSize = sizeof(context);
@@ -59,8 +59,6 @@ void LoadLikeProgram(HINSTANCE instance) {
         INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
         init(&controls);
     }
-    LoadLibraryW(L"ole32.dll");
-    LoadLibraryW(L"shell32.dll");
 }
 
 // A panel: a raised edge and, for a header, its caption centred inside in the bold face.
