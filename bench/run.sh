@@ -111,7 +111,7 @@ echo
 
 if ! $windows_only; then
     run "$bench/first_frame" --runs "$runs" --yardsticks 2 "reference=$bench/reference_window" \
-        "reference with the same widgets=$bench/reference_window --same-widgets" "gryadolet=$build/app/gryadolet"
+        "same widgets, plain Qt=$bench/reference_window --same-widgets" "gryadolet=$build/app/gryadolet"
     echo
 fi
 
@@ -127,7 +127,7 @@ if ! $quick && ! $windows_only; then
     profiles="$bench/profiles"
     mkdir -p "$profiles"
     run "$bench/first_frame" --instructions "$profiles" --yardsticks 2 "reference=$bench/reference_window" \
-        "reference with the same widgets=$bench/reference_window --same-widgets" \
+        "same widgets, plain Qt=$bench/reference_window --same-widgets" \
         "gryadolet=$build/app/gryadolet" \
         "calendar as gryadolet=$bench/calendar_startup" \
         "icon by Qt's reader=$bench/calendar_startup --qt-icon-reader" \
@@ -187,7 +187,7 @@ if $windows; then
     variants=()
     if ! $quick; then variants=("with the program's libraries=$reference --like-program"); fi
     wine_run "$bench/first_frame" --runs "$runs" --yardsticks 2 "bare Win32 window=$reference" \
-        "with the calendar's windows=$reference --same-windows" "gryadolet.exe=wine $work/windows/gryadolet.exe" \
+        "same windows, plain Win32=$reference --same-windows" "gryadolet.exe=wine $work/windows/gryadolet.exe" \
         "${variants[@]}"
     # The console program ends when its input does.
     exec {keeper}>&-
