@@ -91,21 +91,22 @@ HWND Child(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exS
     return child;
 }
 
+// A window class with the face colour for a background.
+void RegisterFaceClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, LPCWSTR cursor) {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, cursor);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
 // The calendar's windows at their designed places (left, top, width, height).
 void CreateSameWindows(HWND window, HINSTANCE instance) {
-    WNDCLASSEXW panelClass = {};
-    panelClass.cbSize = sizeof(panelClass);
-    panelClass.lpfnWndProc = PanelProc;
-    panelClass.hInstance = instance;
-    panelClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    panelClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    panelClass.lpszClassName = L"ReferencePanel";
-    RegisterClassExW(&panelClass);
-    WNDCLASSEXW barClass = panelClass;
-    barClass.lpfnWndProc = DefWindowProcW;
-    barClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_SIZEWE));
-    barClass.lpszClassName = L"ReferenceSplitter";
-    RegisterClassExW(&barClass);
+    RegisterFaceClass(instance, L"ReferencePanel", PanelProc, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    RegisterFaceClass(instance, L"ReferenceSplitter", DefWindowProcW, reinterpret_cast<LPCWSTR>(IDC_SIZEWE));
 
     const DWORD panel = WS_CLIPCHILDREN;
     HWND left = Child(L"ReferencePanel", L"", panel, 0, {0, 0, 170, kHeight}, window, g_font);
@@ -166,20 +167,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     header.lfWeight = FW_BOLD;
     g_headerFont = CreateFontIndirectW(&header);
 
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = L"ReferenceWindow";
-    RegisterClassExW(&windowClass);
+    RegisterFaceClass(instance, L"ReferenceWindow", WindowProc, reinterpret_cast<LPCWSTR>(IDC_ARROW));
 
     // The frame goes around the client area, which lies where the calendar's does.
     const DWORD style = WS_OVERLAPPEDWINDOW;
     RECT frame = {kLeft, kTop, kLeft + kWidth, kTop + kHeight};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, Wide("Грядолет на декабрь 2011").c_str(), style,
+    HWND window = CreateWindowExW(0, L"ReferenceWindow", Wide("Грядолет на декабрь 2011").c_str(), style,
                                   frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                                   nullptr, nullptr, instance, nullptr);
     if (g_sameWindows) CreateSameWindows(window, instance);
