@@ -36,10 +36,14 @@ public:
 class TRecordingPanelPeer : public TRecordingPeer<IPanelPeer> {
 public:
     void SetEdge(const TPanelEdge& edge) override { Edges = edge; }
-    void SetCaptionArea(const TRect& area) override { CaptionArea = area; }
+    void SetCaptionArea(const TRect& area) override {
+        CaptionArea = area;
+        ++CaptionAreaOrders;
+    }
 
     TPanelEdge Edges{TPanelBevel::bvNone, TPanelBevel::bvNone, -1, -1};
     TRect CaptionArea{-1, -1, -1, -1};
+    int CaptionAreaOrders = 0;
 };
 
 // Makes recording peers for windows and panels and keeps a pointer to the last panel's.
@@ -140,6 +144,11 @@ TEST_F(PeerOrders, APanelThatItsWindowedChildrenHideGetsNoCaptionArea) {
     form->HandleUserResize(400, 250);
     body->SetAlign(TAlign::alClient);
     EXPECT_EQ(peer.CaptionArea, none) << "aligned again after the window grew";
+
+    // A layout that leaves the area as it was tells the peer nothing.
+    int told = peer.CaptionAreaOrders;
+    header->SetBounds({7, 7, 100, 30});
+    EXPECT_EQ(peer.CaptionAreaOrders, told);
 }
 
 // A form peer reports every place and size its native window takes; the form takes the

@@ -133,11 +133,8 @@ void TControl::PlaceByLayout(const TRect& bounds) {
 }
 
 void TControl::StoreBounds(const TRect& bounds) {
-    bool resized = bounds.Width != bounds_.Width || bounds.Height != bounds_.Height;
     bounds_ = bounds;
-    if (!peer_) return;
-    peer_->SetBounds(bounds_);
-    if (resized) PeerResized();
+    if (peer_) peer_->SetBounds(bounds_);
 }
 
 void TControl::RequestParentLayout() {

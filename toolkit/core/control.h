@@ -138,9 +138,6 @@ protected:
     PeerInterface* PeerAs() const {
         return static_cast<PeerInterface*>(peer_.get());
     }
-    // Called when the peer has been given a new size, by the layout too.
-    virtual void PeerResized() {}
-
     // Called when the font the control is drawn with may have changed.
     virtual void EffectiveFontChanged();
     // Hands the fonts of the control and of every control inside it to their peers.

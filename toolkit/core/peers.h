@@ -74,7 +74,7 @@ public:
     // The edge drawn from the outside in: the outer bevel, the border, the inner bevel.
     virtual void SetEdge(const TPanelEdge& edge) = 0;
     // The area inside the edge, relative to the panel's top left corner, that the
-    // caption is centred in and clipped to.
+    // caption is centred in and clipped to. The panel tells it again only when it changes.
     virtual void SetCaptionArea(const TRect& area) = 0;
 };
 

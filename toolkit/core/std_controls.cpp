@@ -68,11 +68,19 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
 void TPanel::ShowEdges() {
     if (!PanelPeer()) return;
     PanelPeer()->SetEdge(edge_);
-    PanelPeer()->SetCaptionArea(CaptionArea());
+    // A new peer has been told nothing yet.
+    shownCaptionArea_.reset();
+    ShowCaptionArea();
 }
 
-void TPanel::ChildrenPlaced() {
-    if (PanelPeer()) PanelPeer()->SetCaptionArea(CaptionArea());
+void TPanel::ChildrenPlaced() { ShowCaptionArea(); }
+
+void TPanel::ShowCaptionArea() {
+    if (!PanelPeer()) return;
+    TRect area = CaptionArea();
+    if (shownCaptionArea_ == area) return;
+    shownCaptionArea_ = area;
+    PanelPeer()->SetCaptionArea(area);
 }
 
 TRect TPanel::CaptionArea() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/control.h"
 #include "core/control_class.h"
 #include "core/strings.h"
@@ -46,11 +48,16 @@ private:
     }
     // Tells the peer the bevels and the area inside them, where the caption is drawn.
     void ShowEdges();
+    // Tells the peer the caption area where it differs from what the peer was last told:
+    // a layout runs often, and mostly leaves the area as it was.
+    void ShowCaptionArea();
     // The area inside the bevels, or an empty one where windowed children hide all of
     // it: a caption nobody can see is not drawn at all.
     TRect CaptionArea() const;
 
     TPanelEdge edge_;
+    // The caption area the peer was last told, none for a peer not told yet.
+    std::optional<TRect> shownCaptionArea_;
 };
 
 // Text drawn from the top left corner, optionally broken into lines at word boundaries

@@ -462,9 +462,7 @@ public:
         widget_->update();
     }
     void SetCaptionArea(const TRect& area) override {
-        QRect shown(area.Left, area.Top, area.Width, area.Height);
-        if (shown == widget_->captionArea) return;
-        widget_->captionArea = shown;
+        widget_->captionArea = QRect(area.Left, area.Top, area.Width, area.Height);
         widget_->update();
     }
 

@@ -612,7 +612,6 @@ public:
         InvalidateRect(Window(), nullptr, TRUE);
     }
     void SetCaptionArea(const TRect& area) override {
-        if (area == captionArea_) return;
         captionArea_ = area;
         InvalidateRect(Window(), nullptr, TRUE);
     }
